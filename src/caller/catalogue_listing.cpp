@@ -1,0 +1,217 @@
+// The catalogue listing: written in code page 437 with CR LF line ends, packed by the
+// archiver, sent by the protocol driver. Neither the catalogue nor the marks change.
+#include "caller/catalogue_listing.h"
+
+#include "caller/file_list.h"
+#include "catalogue/records.h"
+#include "door/caller_info.h"
+#include "door/status_line.h"
+#include "main/program.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "platform/text_file.h"
+#include "runner/runner.h"
+#include "sysop/activity_log.h"
+#include "term/ansi_emulator.h"
+#include "term/door_output.h"
+#include "term/prompts.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr int InnerWidth = 77;
+const std::string Indent(28, ' ');
+
+std::string WorkDir() { return "node" + NumberToText(CallerInfo.NodeNumber); }
+std::string ListingPath() { return WorkDir() + "\\QBOXALL.LST"; }
+std::string ArchivePath() { return WorkDir() + "\\QBOXALL.ZIP"; }
+
+std::string Rule(int n) { return std::string(n, '\xC4'); }
+std::string Framed(char left, const std::string& middle, char right) {
+  return left + middle + right;
+}
+
+// Writing is not checked: a failed write leaves a shorter listing, offered all the same.
+void Put(TextFile& file, const std::string& line) { TextWriteLine(file, line); }
+
+std::string SizeColumn(const FileEntry& entry) {
+  std::string path = "files\\" + entry.FileName;
+  std::string size = FileExists(path) ? "[" + FileSizeText(path) + "]" : "[OFFLINE]";
+  return AlignRight(size, 12);
+}
+
+void WriteEntry(TextFile& file, const FileEntry& entry) {
+  std::string first = entry.Desc[0].empty() ? "No Description" : entry.Desc[0];
+  Put(file, CutText(AlignLeft(entry.FileName, 12) + SizeColumn(entry) + " " +
+                    (entry.Password.empty() ? "  " : "P ") + first));
+  for (int k = 1; k < 10; ++k)
+    if (!entry.Desc[k].empty()) Put(file, Indent + entry.Desc[k]);
+  if (FileExists("files\\" + entry.FileName) &&
+      UpperText(entry.FileName).find(".GIF") != std::string::npos)
+    Put(file, CutText(Indent + GifInfo(".\\files\\" + entry.FileName)));
+}
+
+void WriteListing() {
+  if (FileExists(ListingPath())) DosErase(ListingPath());
+  TextFile file;
+  if (int error = TextCreate(ListingPath(), file)) RunError(error);
+  for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
+  for (int32_t r = 1; r <= FileCount; ++r) {
+    ReadFileEntry(r, CurrentEntry);
+    if (!VisibleEntry(CurrentEntry)) continue;
+    ColorCyan();
+    DoorWrite("\xFE");
+    WriteEntry(file, CurrentEntry);
+  }
+  Put(file, "");
+  Put(file, ListingClosingLine());
+  TextClose(file);
+  DoorNewLine();
+}
+
+// An archiver that ran but left no archive behind has failed as well: there would be
+// nothing to measure or send.
+bool Packed() {
+  if (RunProgram("pkzip", " " + WorkDir() + "\\qboxall " + WorkDir() + "\\qboxall.lst"))
+    return false;
+  return FileExists(ArchivePath());
+}
+
+void Bracketed(const std::string& open, char key, const std::string& close) {
+  ColorWhite();
+  DoorWrite(open);
+  ColorLightBlue();
+  DoorWrite(std::string(1, key));
+  ColorWhite();
+  DoorWrite(close);
+}
+
+void AskProtocol() {
+  ColorGreen();
+  DoorWrite("Send using ");
+  Bracketed("[", 'Z', "]");
+  ColorGreen();
+  DoorWrite("modem");
+  Bracketed(", [", 'Y', "]");
+  ColorGreen();
+  DoorWrite("modem");
+  Bracketed(", [", 'X', "]");
+  ColorGreen();
+  DoorWrite("modem");
+  ColorWhite();
+  DoorWrite(", ");
+  ColorGreen();
+  DoorWrite("Ymodem");
+  Bracketed("[", 'G', "], ");
+  Bracketed("[", 'Q', "]");
+  ColorGreen();
+  DoorWrite("uit ");
+  ColorWhite();
+  DoorWrite(": ");
+}
+
+struct ProtocolChoice {
+  char Key;
+  const char* Echo;
+  const std::string* Command;  // nullptr: quit
+};
+
+ProtocolChoice ChooseListingProtocol() {
+  const ProtocolChoice choices[] = {
+      {'Z', "Zmodem", &Settings.ZModemCmd},   {'Y', "Ymodem", &Settings.YModemCmd},
+      {'X', "Xmodem", &Settings.XModemCmd},   {'G', "Ymodem-G", &Settings.YModemGCmd},
+      {'Q', "Quit", nullptr},
+  };
+  ColorCyan();
+  char key = HotKeyPrompt("ZYXQG");
+  for (const ProtocolChoice& choice : choices) {
+    if (choice.Key != key) continue;
+    DoorWriteLn(choice.Echo);
+    Delay(250);
+    return choice;
+  }
+  return choices[4];
+}
+
+}  // namespace
+
+std::string ListingHeadLine(int line) {
+  const std::string blanks(InnerWidth, ' ');
+  std::string version = ProgramVersion;
+  switch (line) {
+    case 1: return Framed('\xC9', Rule(InnerWidth), '\xBB');
+    case 2:
+    case 4: return Framed('\xB3', blanks, '\xB3');
+    case 3:
+      return Framed('\xB3',
+                    std::string(21, ' ') + "FileList created by " + ProgramName + " " + version +
+                        std::string(version.size() < 5 ? 22 : 21, ' '),
+                    '\xB3');
+    case 5: return Framed('\xC8', Rule(InnerWidth), '\xBC');
+    case 6:
+    case 7: return Framed('\xFE', Rule(InnerWidth), '\xFE');
+    default: return "";
+  }
+}
+
+std::string ListingClosingLine() {
+  return Framed('\xFE', Rule(28), '\xFE') + " END OF LIST " + Framed('\xFE', Rule(33), '\xFE');
+}
+
+void BuildListing() {
+  DoorClearScreenWhite();
+  ColorGreen();
+  DoorWrite("Creating Filelist ");
+  if (!DirExists(WorkDir())) DosMakeDir(WorkDir());
+  WriteListing();
+  if (Packed()) {
+    ColorRed();
+    DoorWriteLn("Zipping Successful!");
+    Delay(500);
+    LogActivity("Successfully ZIP'd QBOXALL.LST");
+    SendListing();
+  } else {
+    ColorRed();
+    DoorWriteLn("Error Zipping Filelist!  Notify Sysop!");
+    Delay(1500);
+    LogActivity("Error on ZIP'ing QBOXALL.LST");
+  }
+  RedrawStatusLine();
+  DosErase(ListingPath());
+  RemoveDirTree(WorkDir());
+}
+
+void SendListing() {
+  DoorNewLines(2);
+  ColorCyan();
+  DoorWrite("QBOXALL.ZIP ");
+  ColorWhite();
+  DoorWrite("[");
+  ColorLightCyan();
+  DoorWrite(FileSizeText(ArchivePath()));
+  ColorWhite();
+  DoorWriteLn("]");
+  AskProtocol();
+  ProtocolChoice choice = ChooseListingProtocol();
+  if (choice.Command == nullptr) return;
+  // The caller's screen stays as it is; only the driver's local display needs room.
+  ClearWindow(CurrentAttr);
+  bool failed = RunProgram(Settings.DriverName, CutText(" port " + NumberToText(CallerInfo.ComPort) +
+                                                        " " + *choice.Command + " " + WorkDir() +
+                                                        "\\qboxall.zip"));
+  DoorNewLines(4);
+  ColorRed();
+  if (failed) {
+    DoorWriteLn("Error on Transfer!");
+    Delay(1500);
+    LogActivity("Error on transfer of QBOXALL.ZIP");
+  } else {
+    DoorWriteLn("Transfer Successful!");
+    Delay(500);
+    LogActivity("Successful transfer of QBOXALL.ZIP");
+  }
+  RedrawStatusLine();
+}

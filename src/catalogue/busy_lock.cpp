@@ -1,0 +1,64 @@
+// The busy flag. Creating it only where no file of that name exists makes the test and
+// the taking one step, so two nodes can never both find it free and both take it.
+#include "catalogue/busy_lock.h"
+
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "term/door_output.h"
+#include "util/file_helpers.h"
+
+const char* const BusyLock = "data/busy.$$$";
+
+namespace {
+
+constexpr unsigned StaleAfterMs = 5000;
+
+void Check(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+// Another node may have removed the flag since it was seen; gone is what was wanted.
+void EraseFlag() {
+  int error = DosErase(BusyLock);
+  if (error != ErrFileNotFound) Check(error);
+}
+
+void WriteFlag(DosFile& flag) {
+  static const std::string Line = "BUSY BUSY BUSY\r\n";
+  uint32_t done = 0;
+  Check(DosWrite(flag, Line.data(), static_cast<uint32_t>(Line.size()), done));
+  Check(DosClose(flag));
+}
+
+// A writer holds the flag for one record, a few milliseconds; one still there after the
+// wait was left by a node that stopped, whoever it was.
+void WaitForFlag(const std::string& dataFileName) {
+  DoorNewLine();
+  ColorRed();
+  DoorWriteLn("Waiting to access " + dataFileName);
+  Delay(StaleAfterMs);
+  EraseFlag();
+}
+
+}  // namespace
+
+// A flag that appears again right after a stale one was taken over belongs to a node
+// that has just taken it: it is waited for like any other, once.
+void LockBusy(const std::string& dataFileName) {
+  for (;;) {
+    DosFile flag;
+    int error = DosCreateNew(BusyLock, flag);
+    if (error == DosOk) {
+      WriteFlag(flag);
+      return;
+    }
+    if (error != ErrFileExists) RunError(error);
+    WaitForFlag(dataFileName);
+  }
+}
+
+void UnlockBusy() {
+  if (FileExists(BusyLock)) EraseFlag();
+}

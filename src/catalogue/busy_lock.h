@@ -1,0 +1,8 @@
+#pragma once
+#include <string>
+
+// The flag file by which nodes sharing one data directory keep their writes apart.
+extern const char* const BusyLock;  // "data/busy.$$$"
+
+void LockBusy(const std::string& dataFileName);
+void UnlockBusy();

@@ -1,0 +1,51 @@
+#include "catalogue/record_file.h"
+
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+// DOS seeks take a 32-bit offset; a record beyond it has no position to seek to.
+int SeekRecord(DosFile& file, int size, int64_t position) {
+  int64_t offset = position * size;
+  if (offset < 0 || offset > INT32_MAX) return ErrInvalidFunction;
+  return DosSeek(file, static_cast<int32_t>(offset));
+}
+
+// Closes the file whatever happened; the first error met is the one reported.
+int Finish(DosFile& file, int error) {
+  int closeError = DosClose(file);
+  return error != DosOk ? error : closeError;
+}
+
+}  // namespace
+
+int CountRecords(const std::string& path, int size, int32_t& count, bool& opened) {
+  count = 0;
+  DosFile file;
+  opened = DosOpen(path, AccessReadWrite, file) == DosOk;
+  if (!opened) return DosOk;
+  int32_t length = 0;
+  int error = DosFileSize(file, length);
+  if (error == DosOk) count = length / size;
+  return Finish(file, error);
+}
+
+int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes) {
+  DosFile file;
+  if (int error = DosOpen(path, AccessReadWrite, file)) return error;
+  int error = SeekRecord(file, size, int64_t{n} - 1);
+  uint32_t done = 0;
+  if (error == DosOk) error = DosRead(file, bytes, static_cast<uint32_t>(size), done);
+  if (error == DosOk && done != static_cast<uint32_t>(size)) error = ErrDiskReadError;
+  return Finish(file, error);
+}
+
+int WriteRecord(const std::string& path, int size, int32_t position, const uint8_t* bytes) {
+  DosFile file;
+  if (int error = DosOpen(path, AccessReadWrite, file)) return error;
+  int error = SeekRecord(file, size, position);
+  uint32_t done = 0;
+  if (error == DosOk) error = DosWrite(file, bytes, static_cast<uint32_t>(size), done);
+  return Finish(file, error);
+}

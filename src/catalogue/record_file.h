@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A file of fixed-size records from byte 0, opened for read and write and closed again
+// around every operation. Each call returns the DOS error it met (0 on success) and
+// leaves the decision of what is fatal to its caller.
+
+// The number of whole records; a partial record at the end is not counted. opened is
+// false (and count 0) when the file could not be opened at all.
+int CountRecords(const std::string& path, int size, int32_t& count, bool& opened);
+
+// Record n, counted from 1. A record cut short by the end of the file is a read past the
+// end (ErrDiskReadError).
+int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes);
+
+// At a 0-based position; the position just past the end appends. The file must exist.
+int WriteRecord(const std::string& path, int size, int32_t position, const uint8_t* bytes);

@@ -1,0 +1,181 @@
+// The record operations of the three data files. Catalogue and marks failures stop the
+// door with the DOS error; the settings go on without a word whatever happens.
+#include "catalogue/records.h"
+
+#include <algorithm>
+
+#include "catalogue/busy_lock.h"
+#include "catalogue/record_file.h"
+#include "catalogue/record_layout.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+
+FileEntry CurrentEntry;
+DoorSettings Settings;
+MarkEntry CurrentMark;
+int32_t FileCount = 0;
+int32_t MarkCount = 0;
+
+namespace {
+
+const char* const CataloguePath = "data\\Stats.Dat";
+const char* const SettingsPath = "data\\Stats2.Dat";
+const char* const MarksPath = "data\\Stats3.Dat";
+
+// A fresh door gives no caller the sysop menu, from which the program the door runs can
+// be set, until the sysop chooses a level.
+constexpr int16_t NoSysopLevel = 32767;
+
+void Check(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+// The flag is given back before a failed write is reported, so that the other nodes
+// are not kept waiting by a door that has stopped.
+int WriteLocked(const char* path, int size, int32_t position, const uint8_t* bytes) {
+  LockBusy(path);
+  int error = WriteRecord(path, size, position, bytes);
+  UnlockBusy();
+  return error;
+}
+
+int CreateEmpty(const char* path) {
+  DosFile file;
+  if (int error = DosCreate(path, file)) return error;
+  return DosClose(file);
+}
+
+// Whole records in the file, or -1 when it cannot be opened.
+int32_t RecordsOrMissing(const char* path, int size) {
+  int32_t count = 0;
+  bool opened = false;
+  Check(CountRecords(path, size, count, opened));
+  return opened ? count : -1;
+}
+
+}  // namespace
+
+// Catalogue
+
+void CountFileEntries() {
+  FileCount = std::max<int32_t>(RecordsOrMissing(CataloguePath, FileEntrySize), 0);
+}
+
+void ReadFileEntry(int32_t n, FileEntry& destination) {
+  FileEntryBytes bytes;
+  Check(ReadRecord(CataloguePath, FileEntrySize, n, bytes.data()));
+  destination = DecodeFileEntry(bytes);
+}
+
+void WriteFileEntry(const FileEntry& entry) {
+  FileEntryBytes bytes = EncodeFileEntry(entry);
+  Check(WriteLocked(CataloguePath, FileEntrySize, entry.RecordNo, bytes.data()));
+}
+
+void DefaultFileEntry(int32_t position) {
+  CurrentEntry.RecordNo = position;
+  CurrentEntry.FileName.clear();
+  for (std::string& line : CurrentEntry.Desc) line.clear();
+  CurrentEntry.Reserved477 = 1;
+  CurrentEntry.Reserved478 = 0;
+  CurrentEntry.SecLevel = 0;
+  CurrentEntry.Deleted = true;
+  CurrentEntry.Marked = false;
+  CurrentEntry.Reserved483 = 0;
+  CurrentEntry.Password.clear();
+}
+
+// A file that opens but holds no whole record is left as it is: there is no first record
+// to read, and the first entry added is appended at position 0 all the same.
+void EnsureCatalogue() {
+  int32_t records = RecordsOrMissing(CataloguePath, FileEntrySize);
+  if (records > 0) {
+    ReadFileEntry(1, CurrentEntry);
+    return;
+  }
+  DefaultFileEntry(0);
+  if (records == 0) return;
+  Check(CreateEmpty(CataloguePath));
+  WriteFileEntry(CurrentEntry);
+}
+
+// Settings
+
+void ReadSettings(int32_t n, DoorSettings& destination) {
+  DoorSettingsBytes bytes;
+  if (ReadRecord(SettingsPath, DoorSettingsSize, n, bytes.data()) == DosOk)
+    destination = DecodeSettings(bytes);
+}
+
+void WriteSettings(const DoorSettings& settings) {
+  DoorSettingsBytes bytes = EncodeSettings(settings);
+  WriteLocked(SettingsPath, DoorSettingsSize, 0, bytes.data());
+}
+
+void DefaultSettings() {
+  Settings.LogoffToggle = true;
+  Settings.Reserved1 = 1;
+  Settings.SysopSecLevel = NoSysopLevel;
+  Settings.Reserved4 = 1;
+  Settings.DriverName = "dsz";
+  Settings.Reserved261.clear();
+  Settings.ZModemCmd = "sz";
+  Settings.YModemCmd = "sb";
+  Settings.YModemGCmd = "sb -g";
+  Settings.XModemCmd = "sx";
+  Settings.Reserved1541.clear();
+}
+
+// The defaults go in first so that a settings file too short to read leaves the safe
+// ones in force rather than whatever the record held before.
+void EnsureSettings() {
+  int32_t count = 0;
+  bool opened = false;
+  CountRecords(SettingsPath, DoorSettingsSize, count, opened);
+  DefaultSettings();
+  if (opened) {
+    ReadSettings(1, Settings);
+    return;
+  }
+  CreateEmpty(SettingsPath);
+  WriteSettings(Settings);
+}
+
+// Marks
+
+void CountMarkEntries() {
+  MarkCount = std::max<int32_t>(RecordsOrMissing(MarksPath, MarkEntrySize), 0);
+}
+
+void ReadMarkEntry(int32_t n, MarkEntry& destination) {
+  MarkEntryBytes bytes;
+  Check(ReadRecord(MarksPath, MarkEntrySize, n, bytes.data()));
+  destination = DecodeMarkEntry(bytes);
+}
+
+void WriteMarkEntry(const MarkEntry& mark) {
+  MarkEntryBytes bytes = EncodeMarkEntry(mark);
+  Check(WriteLocked(MarksPath, MarkEntrySize, mark.RecordNo, bytes.data()));
+}
+
+void DefaultMarkEntry(int32_t position) {
+  CurrentMark.RecordNo = position;
+  CurrentMark.FileName.clear();
+  CurrentMark.Deleted = true;
+  CurrentMark.Reserved19 = 1;
+  CurrentMark.Reserved20 = 0;
+  CurrentMark.Reserved21 = 0;
+}
+
+void EnsureMarks() {
+  int32_t records = RecordsOrMissing(MarksPath, MarkEntrySize);
+  if (records > 0) {
+    ReadMarkEntry(1, CurrentMark);
+    return;
+  }
+  DefaultMarkEntry(0);
+  if (records == 0) return;
+  Check(CreateEmpty(MarksPath));
+  WriteMarkEntry(CurrentMark);
+}

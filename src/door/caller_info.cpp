@@ -1,0 +1,3 @@
+#include "door/caller_info.h"
+
+CallerInfoRecord CallerInfo;

@@ -1,0 +1,37 @@
+// Chat mode: remembers the screen it interrupts, picks the kind of chat the caller's
+// terminal can take, and repaints the screen afterwards.
+#include "door/chat.h"
+
+#include "door/caller_info.h"
+#include "door/chat_internal.h"
+#include "door/screen_save.h"
+#include "door/serial/uart.h"
+#include "platform/clock.h"
+
+bool InChat = false;
+
+namespace {
+
+// Separate from the shell's copy: the sysop may drop to DOS in the middle of a chat.
+SavedScreen ChatScreen;
+
+int32_t SecondsNow() {
+  DosTime now = GetTime();
+  return now.Hour * 3600 + now.Minute * 60 + now.Second;
+}
+
+}  // namespace
+
+void ChatMode() {
+  InChat = true;
+  int32_t started = SecondsNow();
+  KeepScreen(ChatScreen);
+  // A terminal that answers the request gets the panes even when the drop file said no
+  // colour; colour and positions stay off for it all the same.
+  if (CallerInfo.AnsiEnabled || DetectAnsi())
+    SplitScreenChat();
+  else
+    LineChat(started);
+  InChat = false;
+  ResendScreen(ChatScreen);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// The sysop's chat with the caller (F10): a split screen for an ANSI terminal, a plain
+// line chat otherwise. It runs inside the key wait that noticed F10 and puts the
+// caller's screen back when the sysop ends it with ESC.
+
+extern bool InChat;
+
+void ChatMode();

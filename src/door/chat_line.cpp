@@ -1,0 +1,115 @@
+// The line chat for a caller whose terminal takes no ANSI: both sides write one after
+// the other in the scrolling text, with a word wrap at the right edge.
+#include <string>
+
+#include "door/caller_info.h"
+#include "door/chat_internal.h"
+#include "door/screen_save.h"
+#include "door/serial/uart.h"
+#include "door/status_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "platform/idle.h"
+#include "term/door_output.h"
+
+namespace {
+
+constexpr char Esc = 27, Cr = 13, Backspace = 8;
+constexpr int32_t SecondsPerDay = 86400;
+constexpr int32_t RefreshSeconds = 60;
+constexpr int LineColumns = 79;
+constexpr unsigned EndPauseMs = 1000;
+
+int32_t SecondsNow() {
+  DosTime now = GetTime();
+  return now.Hour * 3600 + now.Minute * 60 + now.Second;
+}
+
+int32_t Elapsed(int32_t from, int32_t to) {
+  return to >= from ? to - from : to + SecondsPerDay - from;
+}
+
+// Columns 1..79 of the row the local cursor stands on.
+std::string CursorRowText() {
+  int x1, y1, x2, y2;
+  GetTextWindow(x1, y1, x2, y2);
+  uint8_t cells[LineColumns * 2];
+  int row = y1 + WhereY() - 1;
+  SaveScreenRect(1, row, LineColumns, row, cells);
+  std::string text;
+  for (int x = 0; x < LineColumns; ++x) text += static_cast<char>(cells[x * 2]);
+  return text;
+}
+
+// In the last column the unfinished word is taken back and written again on a new line.
+void EchoWithWrap(char key) {
+  if (WhereX() != 80) {
+    DoorWrite(std::string(1, key));
+    return;
+  }
+  std::string line = CursorRowText();
+  size_t blank = line.find_last_of(' ');
+  if (blank == std::string::npos || blank == 0) {
+    DoorWrite(std::string(1, key));
+    return;
+  }
+  std::string word = line.substr(blank + 1);
+  DoorWriteRepeat("\b \b", static_cast<int>(word.size()));
+  DoorWriteLn(" ");
+  DoorWrite(word + key);
+}
+
+void ChatKey(char key) {
+  if (key == Cr) {
+    DoorWriteLn("");
+    DoorWriteLn("");
+  } else if (key == ' ' || key == Backspace) {
+    DoorWrite(std::string(1, key));
+  } else {
+    EchoWithWrap(key);
+  }
+}
+
+// False once the sysop has ended the chat.
+bool SysopTurn() {
+  DoorSetColor(15, 0);
+  char key = LocalKey();
+  if (key == 0) return true;
+  if (key == Esc) return false;
+  ChatKey(key);
+  return true;
+}
+
+void CallerTurn() {
+  DoorSetColor(11, 0);
+  ChatKey(static_cast<char>(GetChar()));
+}
+
+}  // namespace
+
+void LineChat(int32_t started) {
+  bool remote = CallerInfo.BaudRate != 0;
+  int32_t noted = started;
+  DoorSetColor(13, 0);
+  DoorWriteLn("");
+  DoorWriteLn("Chat mode entered..........");
+  DoorWriteLn("");
+  for (;;) {
+    if (remote && !CarrierPresent()) Halt(0);
+    int32_t now = SecondsNow();
+    if (Elapsed(noted, now) > RefreshSeconds) {
+      DrawStatusLine(false);
+      noted = now;
+    }
+    bool local = KeyPressed();
+    if (local && !SysopTurn()) break;
+    bool received = remote && CharAvailable();
+    if (received) CallerTurn();
+    if (!local && !received) Idle();
+  }
+  DoorSetColor(13, 0);
+  DoorWriteLn("");
+  DoorWriteLn("Chat mode ended..........");
+  Delay(EndPauseMs);
+}

@@ -1,0 +1,169 @@
+// The split-screen chat: the sysop writes in rows 1..10, the caller in rows 12..21,
+// each pane with its own cursor, colour, word wrap and scrolling.
+#include <string>
+
+#include "door/caller_info.h"
+#include "door/chat_internal.h"
+#include "door/key_input.h"
+#include "door/screen_save.h"
+#include "door/serial/uart.h"
+#include "platform/console.h"
+#include "platform/idle.h"
+#include "term/door_output.h"
+
+namespace {
+
+constexpr char Esc = 27, FormFeed = 12, Cr = 13, Backspace = 8;
+constexpr int PaneRows = 10;
+constexpr int KeptRows = 4;      // the rows a scroll carries to the top of the pane
+constexpr int WrapColumn = 80;   // a key here breaks the line instead of being written
+constexpr int LineColumns = 79;  // what a wrapped line keeps
+constexpr int NoColour = -1;
+
+struct Pane {
+  int FirstRow;
+  int Colour;
+  int Col = 1;
+  int Row = FirstRow;
+};
+
+struct SplitChat {
+  Pane Sysop{1, 15};
+  Pane Caller{12, 11};
+  int WriterColour = NoColour;
+};
+
+// Rows kept for word wrap and scrolling, characters and attributes.
+uint8_t ChatRows[KeptRows * ScreenCols * 2];
+
+std::string RowCharacters(int firstRow, int rows, int columns) {
+  SaveScreenRect(1, firstRow, ScreenCols, firstRow + rows - 1, ChatRows);
+  std::string text;
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; x < columns; ++x) text += static_cast<char>(ChatRows[(r * ScreenCols + x) * 2]);
+  return text;
+}
+
+void DrawPanes() {
+  DoorWrite("\f");
+  DoorGotoXY(1, 11);
+  DoorSetColor(14, 0);
+  DoorWriteRepeat("\xCD", ScreenCols);
+  DoorGotoXY(33, 11);
+  DoorWrite("[");
+  DoorSetColor(10, 0);
+  DoorWrite(" Chat Mode ");
+  DoorSetColor(14, 0);
+  DoorWrite("]");
+  DoorGotoXY(1, 1);
+  DoorSetColor(15, 0);
+}
+
+// Clears the pane and writes its last four rows again at its top; both screens' own
+// wrap at column 80 lays the characters into rows.
+void ScrollPane(const Pane& pane) {
+  std::string kept = RowCharacters(pane.FirstRow + PaneRows - KeptRows, KeptRows, ScreenCols);
+  DoorGotoXY(1, pane.FirstRow);
+  for (int i = 0; i < PaneRows; ++i) DoorWriteLn("\x1b[K");
+  DoorGotoXY(1, pane.FirstRow);
+  DoorSetColor(pane.Colour, 0);
+  for (int r = 0; r < KeptRows; ++r) DoorWrite(kept.substr(r * ScreenCols, ScreenCols));
+}
+
+void NewLine(Pane& pane) {
+  ++pane.Row;
+  pane.Col = 1;
+  if (pane.Row == pane.FirstRow + PaneRows) {
+    ScrollPane(pane);
+    pane.Row = pane.FirstRow + KeptRows;
+  }
+  DoorGotoXY(pane.Col, pane.Row);
+}
+
+// The cursor stands in column 80: the unfinished word moves to the next row.
+void WordWrap(Pane& pane, char key) {
+  std::string carried;
+  if (key != ' ') {
+    std::string line = RowCharacters(pane.Row, 1, LineColumns);
+    size_t blank = line.find_last_of(' ');
+    if (blank == std::string::npos) {
+      DoorWriteLn("");
+    } else {
+      int position = static_cast<int>(blank) + 1;
+      DoorWriteRepeat("\b \b", WrapColumn - position);
+      carried = line.substr(blank + 1);
+    }
+    carried += key;
+  }
+  NewLine(pane);
+  DoorWrite(carried);
+  pane.Col = static_cast<int>(carried.size()) + 1;
+}
+
+void PaneKey(Pane& pane, char key) {
+  if (key == Cr || (key == ' ' && pane.Col == LineColumns)) {
+    NewLine(pane);
+  } else if (key == Backspace) {
+    if (pane.Col == 1) return;
+    DoorWrite("\b \b");
+    --pane.Col;
+  } else if (pane.Col != WrapColumn) {
+    DoorWrite(std::string(1, key));
+    ++pane.Col;
+  } else {
+    WordWrap(pane, key);
+  }
+}
+
+void TakePen(SplitChat& chat, Pane& pane) {
+  if (chat.WriterColour == pane.Colour) return;
+  DoorSetColor(pane.Colour, 0);
+  chat.WriterColour = pane.Colour;
+  DoorGotoXY(pane.Col, pane.Row);
+}
+
+// False once the sysop has ended the chat.
+bool SysopKey(SplitChat& chat, char key) {
+  if (key == FormFeed || key == 0) return true;
+  TakePen(chat, chat.Sysop);
+  if (key == Esc) return false;
+  PaneKey(chat.Sysop, key);
+  return true;
+}
+
+void CallerKey(SplitChat& chat, char key) {
+  if (key == FormFeed) return;
+  TakePen(chat, chat.Caller);
+  PaneKey(chat.Caller, key);
+}
+
+bool KeyWaiting() {
+  return KeyPressed() || (CallerInfo.BaudRate != 0 && CharAvailable());
+}
+
+// After a sysop key it has acted on (F6, Home, F10...) the key wait goes on waiting for
+// whoever types next, so the side a key came from is told by whether it was taken from
+// the receive ring.
+bool NextKeyIsCallers(char& key) {
+  uint16_t head = SerialPort.Ring.Head;
+  key = DoorGetKey();
+  return SerialPort.Ring.Head != head;
+}
+
+}  // namespace
+
+void SplitScreenChat() {
+  DrawPanes();
+  SplitChat chat;
+  for (;;) {
+    if (!KeyWaiting()) {
+      Idle();
+      continue;
+    }
+    char key;
+    if (NextKeyIsCallers(key))
+      CallerKey(chat, key);
+    else if (!SysopKey(chat, key))
+      return;
+  }
+}

@@ -1,0 +1,45 @@
+// The drop to DOS. The caller's line stays open meanwhile; what the caller types waits
+// on the line and is read at the next key wait.
+#include "door/dos_shell.h"
+
+#include <string>
+
+#include "door/screen_save.h"
+#include "platform/console.h"
+#include "platform/exec.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "term/door_output.h"
+
+namespace {
+
+SavedScreen ShellScreen;
+
+void RunInterpreter() {
+  std::string comspec = GetEnv("COMSPEC");
+  if (comspec.empty()) return;
+  DosExecRequest request;
+  request.Program = comspec;
+  // Whether it ran and how it ended changes nothing: the sysop has seen it.
+  DosExec(request);
+}
+
+}  // namespace
+
+void DosShell() {
+  KeepScreen(ShellScreen);
+  DoorSetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn("Your sysop has dropped to DOS.....");
+  std::string directory;
+  bool known = DosGetCurrentDir(DosCurrentDrive(), directory) == 0;
+  LocalSetColor(7, 0);
+  LocalWrite("\f");
+  LocalWrite("Type EXIT to return to the door.....\r\n");
+  RunInterpreter();
+  if (known)
+    if (int err = DosChangeDir(directory)) RunError(err);
+  RestoreScreenRect(1, 1, ScreenCols, ScreenRows, ShellScreen.Cells);
+  GotoXY(ShellScreen.Column, ShellScreen.Row);
+  ResendScreen(ShellScreen);
+}

@@ -1,0 +1,94 @@
+// The common procedure of every drop-file reader and the choice of the reader.
+#include "door/drop_files.h"
+#include "door/drop_files_internal.h"
+#include "door/startup_report.h"
+#include "platform/dos_file.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+struct BbsType {
+  const char* Keyword;
+  DropFormat Format;
+};
+
+// In the order the keywords are tried.
+constexpr BbsType BbsTypes[] = {
+    {"GAP", DropFormat::DoorSys},        {"PCB", DropFormat::PcBoardSys},
+    {"SF", DropFormat::SfDoorsDat},      {"RBBS", DropFormat::DorInfo1Def},
+    {"WC", DropFormat::CallInfoBbs},     {"TRIBBS", DropFormat::TriBbsSys},
+    {"WWIV", DropFormat::ChainTxt},      {"DOOR32", DropFormat::Door32Sys},
+};
+
+const TextDropFormat* TextFormatOf(DropFormat format) {
+  switch (format) {
+    case DropFormat::DoorSys: return &DoorSysFormat;
+    case DropFormat::SfDoorsDat: return &SfDoorsDatFormat;
+    case DropFormat::DorInfo1Def: return &DorInfo1DefFormat;
+    case DropFormat::CallInfoBbs: return &CallInfoBbsFormat;
+    case DropFormat::TriBbsSys: return &TriBbsSysFormat;
+    case DropFormat::ChainTxt: return &ChainTxtFormat;
+    case DropFormat::Door32Sys: return &Door32SysFormat;
+    case DropFormat::PcBoardSys: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool FindBbsType(const std::string& keyword, DropFormat& format) {
+  for (const BbsType& type : BbsTypes) {
+    if (keyword == type.Keyword) {
+      format = type.Format;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DropFileExists(const std::string& path) {
+  if (path.empty()) return false;
+  DosFile file;
+  if (DosOpen(path, AccessReadWrite, file) != 0) return false;
+  DosClose(file);
+  return true;
+}
+
+bool LoadTextDropFile(const TextDropFormat& format, const std::string& dir,
+                      CallerInfoRecord& info, std::string& report) {
+  std::string shownDir = UpperText(dir);
+  if (!DropFileExists(dir + format.TestName)) {
+    report = "\xFE ERROR: " + shownDir + format.NotFoundText;
+    return false;
+  }
+  FieldFile file;
+  if (OpenFieldFile(dir + format.OpenName, file) != 0) {
+    report = "\xFE ERROR opening file:  " + shownDir + format.OpenText;
+    return false;
+  }
+  CallerInfoRecord read = info;
+  std::string refusal = format.ReadLines(file, read);
+  if (CloseFieldFile(file) != 0) {
+    report = format.ReadMessage + shownDir + format.ReadText;
+    return false;
+  }
+  if (!refusal.empty()) {
+    report = refusal;
+    return false;
+  }
+  info = read;
+  return true;
+}
+
+bool LoadDropFile(DropFormat format, const std::string& dir, CallerInfoRecord& info,
+                  std::string& report) {
+  if (const TextDropFormat* text = TextFormatOf(format))
+    return LoadTextDropFile(*text, dir, info, report);
+  return LoadPcBoardSys(dir, info, report);
+}
+
+void ReadDropFile(DropFormat format) {
+  std::string report;
+  if (!LoadDropFile(format, CallerInfo.DropFilePath, CallerInfo, report))
+    StopWithReport(report);
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+// Messages of the start-up, written on the local screen only, in light grey.
+
+void LocalMessage(const std::string& text);  // the text and a line end
+
+// Two BELs, the text and a line end; then the program ends with exit code 0.
+[[noreturn]] void StopWithReport(const std::string& text);

@@ -1,0 +1,5 @@
+#pragma once
+
+void ShowLogo();
+void ShowCallerHelp();
+void ShowSysopHelp();

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+// DOS date and time and the BIOS tick count. Nothing in the door reads the host clock
+// but through here; every wait goes through Delay or the idle call.
+
+struct DosDate {
+  uint16_t Year;
+  uint8_t Month;      // 1..12
+  uint8_t Day;        // 1..31
+  uint8_t DayOfWeek;  // 0 = Sunday
+};
+
+struct DosTime {
+  uint8_t Hour, Minute, Second, Hundredths;
+};
+
+DosDate GetDate();
+DosTime GetTime();
+
+// The low word of the 18.2 Hz tick count since midnight (0040:006Ch).
+uint16_t BiosTicks();
+
+// Milliseconds until the tick count next changes (0..55).
+int MillisToNextTick();
+
+// Waits ms milliseconds; input arriving meanwhile is serviced but does not end the wait.
+void Delay(unsigned ms);
+
+// Local wall-clock time in microseconds since 1970-01-01 00:00 local time.
+int64_t ClockNowMicros();
+
+// Tests: a fake clock starting at the given local time. Delays and idle waits advance it
+// at once instead of sleeping.
+void UseFakeClock(int64_t localMicros);
+void AdvanceFakeClock(int64_t micros);
+bool FakeClockInUse();

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The PC text screen, keyboard and cursor. Video memory is 80 x 25 cells of
+// (character, attribute); the door draws into it through a text window, and the
+// renderer shows it on the sysop's terminal. Coordinates are 1-based.
+
+constexpr int ScreenCols = 80;
+constexpr int ScreenRows = 25;
+
+struct ScreenCell {
+  uint8_t Ch;
+  uint8_t Attr;
+};
+
+// Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". Without a
+// usable terminal it runs headless: video memory works, the keyboard never has a key.
+void ConsoleStart();
+// Puts the sysop's terminal back as it was (also done by Halt).
+void ConsoleStop();
+bool ConsoleHeadless();
+
+// Video memory: cell (x, y) is VideoMemory()[(y - 1) * ScreenCols + (x - 1)].
+ScreenCell* VideoMemory();
+// Marks cells written directly into video memory as needing a redraw.
+void VideoMemoryChanged();
+
+// The text window, in screen coordinates. Cursor positions below are window-relative.
+void SetTextWindow(int x1, int y1, int x2, int y2);
+void GetTextWindow(int& x1, int& y1, int& x2, int& y2);
+int WhereX();
+int WhereY();
+// A position outside the window is ignored: the cursor stays where it is.
+void GotoXY(int x, int y);
+
+// Writes one character in the given attribute: CR, LF, BS and BEL act, every other
+// code is drawn as its glyph; the cursor wraps after the window's last column and the
+// window scrolls up below its last row.
+void ConsoleWriteChar(uint8_t ch, uint8_t attr);
+void ConsoleWrite(std::string_view text, uint8_t attr);
+void ClearWindow(uint8_t attr);    // blanks in attr, cursor to (1, 1)
+void ClearToEol(uint8_t attr);     // from the cursor to the window's right edge
+void Beep();
+
+// Cursor shape as the BIOS keeps it: start line in the high byte, end line in the low;
+// bit 13 of the high byte set (2000h) hides the cursor.
+uint16_t GetCursorShape();
+void SetCursorShape(uint16_t shape);
+
+// Keyboard: ordinary keys as their bytes, extended keys as 0 followed by the scan code.
+bool KeyPressed();
+uint8_t ReadKey();  // waits in the idle call
+
+// Draws what changed in video memory on the sysop's terminal.
+void RenderConsole();
+// Around an outside program that uses the sysop's terminal: give it up, then take it
+// back and repaint everything.
+void ConsoleSuspend();
+void ConsoleResume();
+// The sysop's terminal as a host descriptor, for the standard handles of an outside
+// program; -1 when headless.
+int ConsoleTerminalFd();
+
+// Tests: keys to be returned by ReadKey, as if typed at the local keyboard.
+void PushTestKeys(std::string_view keys);

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// The Unicode character of each code page 437 glyph, control-character glyphs included
+// (1 is the smiling face, 26 the right arrow, 127 the house).
+char32_t Cp437ToUnicode(uint8_t ch);
+
+// The code page 437 byte whose glyph is the Unicode character u, or -1 when there is
+// none. ASCII maps to itself, control characters included.
+int UnicodeToCp437(char32_t u);

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// DOS file handles over host files. Every call returns a DOS error number, 0 on success.
+
+enum DosAccess { AccessRead = 0, AccessWrite = 1, AccessReadWrite = 2 };
+
+enum DosAttribute : uint8_t {
+  AttrReadOnly = 0x01,
+  AttrHidden = 0x02,
+  AttrSystem = 0x04,
+  AttrVolume = 0x08,
+  AttrDirectory = 0x10,
+  AttrArchive = 0x20,
+  AttrAny = 0x3F,
+};
+
+struct DosFile {
+  int Fd = -1;
+};
+
+int DosOpen(const std::string& path, DosAccess access, DosFile& file);
+int DosCreate(const std::string& path, DosFile& file);     // create or truncate, read-write
+int DosCreateNew(const std::string& path, DosFile& file);  // ErrFileExists when present
+int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done);
+// A full disk gives ErrDiskWriteError, with done the bytes that were stored.
+int DosWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done);
+int DosSeek(DosFile& file, int32_t position);  // from the start of the file
+int DosSeekEnd(DosFile& file, int32_t& position);
+int DosFileSize(DosFile& file, int32_t& size);
+int DosTruncate(DosFile& file);  // cuts the file at the current position
+int DosClose(DosFile& file);
+
+int DosErase(const std::string& path);
+int DosGetAttributes(const std::string& path, uint8_t& attributes);
+int DosMakeDir(const std::string& path);
+int DosRemoveDir(const std::string& path);
+int DosChangeDir(const std::string& path);
+
+// The attributes and size (clamped to 2 GB) that DOS would report for the entry at a
+// host path; what DosGetAttributes and a directory search see.
+int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes, int32_t& size);

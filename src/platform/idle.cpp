@@ -1,0 +1,104 @@
+// The idle call and the interrupt points.
+#include "platform/idle.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/clock_internal.h"
+
+namespace {
+
+struct IdleState {
+  std::vector<int> Watched;
+  std::vector<int> WatchedOut;
+  std::vector<void (*)()> Steps;
+  std::vector<void (*)()> WaitSteps;
+  bool InStep = false;
+};
+IdleState State;
+
+// Blocks up to timeoutMs (0: only looks) and tells whether a watched descriptor has
+// something to report.
+bool WaitForInput(int timeoutMs) {
+  std::vector<pollfd> fds;
+  for (int fd : State.Watched) fds.push_back({fd, POLLIN, 0});
+  for (int fd : State.WatchedOut) fds.push_back({fd, POLLOUT, 0});
+  int n = poll(fds.data(), fds.size(), timeoutMs);
+  if (n < 0) return errno == EINTR;  // a signal ends the wait like input would
+  for (const pollfd& p : fds)
+    if (p.revents & POLLNVAL) {  // closed behind our back
+      UnwatchInput(p.fd);
+      UnwatchOutput(p.fd);
+    }
+  return n > 0;
+}
+
+void RunWaitSteps() {
+  for (size_t i = 0; i < State.WaitSteps.size(); ++i) State.WaitSteps[i]();
+}
+
+}  // namespace
+
+void AddInterruptPointStep(void (*step)()) {
+  if (std::find(State.Steps.begin(), State.Steps.end(), step) == State.Steps.end())
+    State.Steps.push_back(step);
+}
+
+void InterruptPoint() {
+  // A step may itself reach an interrupt point (a handler reading a port); like the
+  // CPU inside an interrupt handler, it is not interrupted again.
+  if (State.InStep) return;
+  State.InStep = true;
+  for (size_t i = 0; i < State.Steps.size(); ++i) State.Steps[i]();
+  State.InStep = false;
+}
+
+void WatchInput(int fd) {
+  if (std::find(State.Watched.begin(), State.Watched.end(), fd) == State.Watched.end())
+    State.Watched.push_back(fd);
+}
+
+void UnwatchInput(int fd) {
+  State.Watched.erase(std::remove(State.Watched.begin(), State.Watched.end(), fd),
+                      State.Watched.end());
+}
+
+void WatchOutput(int fd) {
+  if (std::find(State.WatchedOut.begin(), State.WatchedOut.end(), fd) == State.WatchedOut.end())
+    State.WatchedOut.push_back(fd);
+}
+
+void UnwatchOutput(int fd) {
+  State.WatchedOut.erase(std::remove(State.WatchedOut.begin(), State.WatchedOut.end(), fd),
+                         State.WatchedOut.end());
+}
+
+void AddWaitStep(void (*step)()) {
+  if (std::find(State.WaitSteps.begin(), State.WaitSteps.end(), step) == State.WaitSteps.end())
+    State.WaitSteps.push_back(step);
+}
+
+void Idle() {
+  InterruptPoint();
+  RunWaitSteps();
+  if (FakeClockInUse()) {
+    if (!WaitForInput(0)) AdvanceFakeClock(MicrosToNextTick());
+    return;
+  }
+  WaitForInput(MillisToNextTick());
+}
+
+void IdleFor(int ms) {
+  InterruptPoint();
+  RunWaitSteps();
+  if (ms < 0) ms = 0;
+  if (FakeClockInUse()) {
+    if (!WaitForInput(0)) AdvanceFakeClock(static_cast<int64_t>(ms) * 1000);
+    return;
+  }
+  WaitForInput(ms);
+}

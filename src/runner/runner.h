@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Outside programs: found the way the DOS command interpreter finds them, batch files
+// run through the interpreter, redirections taken from the argument text. A failure is
+// shown as one red line on both screens; the caller learns only whether the program
+// ran, never how it ended.
+
+struct RedirectionTargets {
+  std::string Input;
+  std::string Output;  // a leading ">" appends
+  std::string Error;
+};
+
+struct RunnerState {
+  std::string ComspecPath;  // the command interpreter, found once; empty when none
+  std::string ComspecArgs;  // options that followed its name in COMSPEC, blank-ended
+  RedirectionTargets Redirection;
+};
+extern RunnerState Runner;
+
+// The high byte names the stage that failed.
+enum RunnerFailure : uint16_t {
+  FailNoSwapSpace = 0x101,
+  FailProgramTooLow = 0x102,
+  FailNotFound = 0x200,
+  FailInvalidDrive = 0x201,
+  FailInvalidPath = 0x202,
+  FailInvalidName = 0x203,
+  FailInvalidDriveLetter = 0x204,
+  FailPathTooLong = 0x205,
+  FailDriveNotReady = 0x206,
+  FailNoInterpreter = 0x207,
+  FailExec = 0x300,  // + the DOS error
+  FailMcbMismatch = 0x501,
+  FailSwapOut = 0x502,
+  FailRedirection = 0x600,  // + the DOS error, or alone for a syntax error
+};
+
+// Either the program ran (its termination type and exit code) or a failure code.
+struct SpawnResult {
+  bool Ran = false;
+  int TerminationType = 0;  // 0 normal end, 1 Ctrl-Break, 2 another signal
+  int ExitCode = 0;
+  uint16_t FailureCode = 0;
+};
+
+// The start-up set-up: no command interpreter known yet.
+void StartRunner();
+
+// True when the program could not be run (its message has been shown). Red is in force
+// afterwards either way.
+bool RunProgram(const std::string& program, const std::string& arguments);
+
+SpawnResult SpawnProgram(std::string program, std::string arguments);
+
+std::string FailureMessage(uint16_t code);

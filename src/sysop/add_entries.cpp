@@ -1,0 +1,143 @@
+// The add dialogue: a name, its checks, level, password and description, a review.
+#include "sysop/add_entries.h"
+
+#include <string>
+
+#include "catalogue/records.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "sysop/dialog_text.h"
+#include "sysop/edit_entries.h"
+#include "term/door_output.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr int DescLines = 10;
+
+void ChangeDir(const std::string& directory) {
+  if (int error = DosChangeDir(directory); error != DosOk) RunError(error);
+}
+
+bool AlreadyCatalogued(const std::string& name) {
+  CountFileEntries();
+  FileEntry entry;
+  for (int32_t r = 1; r <= FileCount; ++r) {
+    ReadFileEntry(r, entry);
+    if (!entry.Deleted && UpperText(entry.FileName) == UpperText(name)) return true;
+  }
+  return false;
+}
+
+// The presence check goes by the name as typed; the message shows it upper-cased.
+bool PresentOrConfirmed(const std::string& name) {
+  if (FileExists("FILES\\" + name)) return true;
+  ColorLightRed();
+  DoorNewLine();
+  DoorWriteLn(UpperText(name) + " does not exist in directory FILES...");
+  DoorWrite("add to database anyway ");
+  WriteYesNo();
+  if (!AnswerYes()) return false;
+  DoorNewLine();
+  return true;
+}
+
+// CurrentEntry becomes the first free slot, or the record after the last one. Whatever
+// this does not set stays as the record read last left it.
+void TakeSlot(const std::string& name) {
+  CountFileEntries();
+  bool free = false;
+  for (int32_t r = 1; r <= FileCount && !free; ++r) {
+    ReadFileEntry(r, CurrentEntry);
+    free = CurrentEntry.Deleted;
+  }
+  for (std::string& line : CurrentEntry.Desc) line.clear();
+  if (!free) CurrentEntry.RecordNo = FileCount;
+  CurrentEntry.FileName = UpperText(name).substr(0, 12);
+  CurrentEntry.Reserved477 = 1;
+  CurrentEntry.Deleted = false;
+}
+
+void AskSecLevel() {
+  WriteLabelLn("Enter LOWEST security level allowed to DL this file ");
+  CurrentEntry.SecLevel = TextToNumber(AskLine(4));
+}
+
+void AskPassword() {
+  WriteLabel("Password ");
+  WriteKeyWord("ENTER");
+  WriteLabelLn("for none");
+  CurrentEntry.Password = UpperText(AskLine(10));
+}
+
+// Typed lines stop at 40 characters, though the field holds the 45 of a FILE_ID.DIZ.
+void TypeDescription() {
+  for (int k = 1; k <= DescLines; ++k) {
+    WriteLabel("Enter Description line ");
+    ColorWhite();
+    DoorWrite("[");
+    ColorLightBlue();
+    DoorWrite(NumberToText(k) + "/10");
+    ColorWhite();
+    DoorWrite("]");
+    WriteLabelLn(", 45 chars. max. ");
+    std::string line = AskLine(40);
+    if (line.empty()) return;
+    CurrentEntry.Desc[k - 1] = line;
+  }
+}
+
+void TakeDescription() {
+  WriteLabel("Searching for FILE_ID.DIZ...");
+  ChangeDir("files");
+  bool found = ExtractFileIdDiz(CurrentEntry.FileName);
+  ColorWhite();
+  DoorWriteLn(found ? "Found!" : "NOT found!");
+  if (!found) TypeDescription();
+  ChangeDir("..");
+}
+
+void ReviewAndWrite() {
+  DoorClearScreenWhite();
+  WriteEntryFields();
+  DoorNewLine();
+  WriteLabel("Is this ok ");
+  WriteYesNo();
+  if (!AnswerYes()) return;
+  WriteFileEntry(CurrentEntry);
+  CountFileEntries();
+}
+
+// One name through to the review; false when the sysop gave an empty name.
+bool AddOneEntry() {
+  DoorClearScreenWhite();
+  WriteLabel("Filename ");
+  WriteKeyWord("ENTER");
+  WriteLabelLn("to quit");
+  std::string name = AskLine(12);
+  if (name.empty()) return false;
+  if (AlreadyCatalogued(name)) {
+    DoorNewLine();
+    ColorRed();
+    DoorWriteLn("That file is already in the database!");
+    Delay(1500);
+    return true;
+  }
+  if (!PresentOrConfirmed(name)) return true;
+  TakeSlot(name);
+  AskSecLevel();
+  AskPassword();
+  TakeDescription();
+  ReviewAndWrite();
+  return true;
+}
+
+}  // namespace
+
+void AddEntries() {
+  while (AddOneEntry()) {
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+// New catalogue entries, named one at a time until an empty name.
+void AddEntries();
+
+// With "files" as the current directory: runs the archiver that the name's extension
+// calls for to extract FILE_ID.DIZ, and reads it into CurrentEntry's description lines.
+// True when a FILE_ID.DIZ was read.
+bool ExtractFileIdDiz(const std::string& fileName);
+
+// The archiver for a name's extension and its command tail; false when none applies.
+bool FileIdDizCommand(const std::string& fileName, std::string& program, std::string& tail);

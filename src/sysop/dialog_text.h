@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// The pieces the sysop dialogues build their prompts from: green labels, white brackets
+// and colons, light blue key words.
+
+void WriteLabel(const std::string& text);
+void WriteLabelLn(const std::string& text);
+void WriteColon();
+// "[", the word, "] ".
+void WriteKeyWord(const std::string& word);
+// "[", "Y", "/", "N", "] : ".
+void WriteYesNo();
+// Cyan, a Y or N key echoed as "Yes" or "No" with the usual pause; true for Y.
+bool AnswerYes();
+// ": " and a line of at most maximum characters typed in cyan.
+std::string AskLine(int maximum);

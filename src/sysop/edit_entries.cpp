@@ -1,0 +1,104 @@
+// The edit and delete dialogues: one entry per visit, nothing written before a Y.
+#include "sysop/edit_entries.h"
+
+#include <string>
+
+#include "caller/file_list.h"
+#include "catalogue/records.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "sysop/dialog_text.h"
+#include "term/door_output.h"
+#include "term/prompts.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+std::string AskName(const std::string& label) {
+  WriteLabel(label);
+  WriteKeyWord("ENTER");
+  WriteLabel("to quit ");
+  WriteKeyWord("?");
+  WriteLabelLn("to list");
+  return AskLine(12);
+}
+
+// An empty answer keeps the field: nothing can be emptied here, only replaced.
+std::string AskField(const std::string& label, int maximum) {
+  WriteLabel(label);
+  WriteColon();
+  ColorLightGreen();
+  std::string input;
+  LineInput(input, maximum);
+  return input;
+}
+
+void EditFields() {
+  if (std::string name = AskField("Filename ", 12); !name.empty()) CurrentEntry.FileName = name;
+  for (int k = 1; k <= 10; ++k) {
+    if (std::string line = AskField(DescLabel(k), 40); !line.empty())
+      CurrentEntry.Desc[k - 1] = line;
+  }
+  if (std::string level = AskField("SecLevel ", 4); !level.empty())
+    CurrentEntry.SecLevel = TextToNumber(level);
+  if (std::string password = AskField("Password ", 10); !password.empty())
+    CurrentEntry.Password = UpperText(password);
+}
+
+void OfferFileErase(const std::string& name) {
+  std::string path = "files\\" + name;
+  if (!FileExists(path)) return;
+  DoorNewLine();
+  WriteLabel("Delete file too ");
+  WriteYesNo();
+  if (!AnswerYes()) return;
+  if (int error = DosErase(path); error != DosOk) RunError(error);
+}
+
+}  // namespace
+
+void EditEntry() {
+  DoorClearScreenWhite();
+  std::string name;
+  for (;;) {
+    name = AskName("Enter filename to edit ");
+    if (name.empty()) return;
+    if (name != "?") break;
+    ShowFileList(false);
+  }
+  if (!FindEntry(name)) return;
+  DoorClearScreenWhite();
+  ShowEntry();
+  WriteKeyWord("Enter");
+  WriteLabelLn("to keep current info.");
+  EditFields();
+  DoorClearScreenWhite();
+  ShowEntry();
+  DoorNewLine();
+  WriteLabel("This ok ");
+  WriteYesNo();
+  if (AnswerYes()) WriteFileEntry(CurrentEntry);
+}
+
+void DeleteEntry() {
+  DoorClearScreenWhite();
+  std::string name = AskName("Enter filename to delete ");
+  if (name.empty()) return;
+  if (name == "?") {
+    ShowFileList(false);
+    return;
+  }
+  if (!FindEntry(name)) return;
+  DoorClearScreenWhite();
+  WriteEntryFields();
+  DoorNewLine();
+  WriteLabel("Delete this entry ");
+  WriteYesNo();
+  if (!AnswerYes()) return;
+  CurrentEntry.Deleted = true;
+  WriteFileEntry(CurrentEntry);
+  CountFileEntries();
+  OfferFileErase(name);
+}

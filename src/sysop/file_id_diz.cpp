@@ -1,0 +1,73 @@
+// FILE_ID.DIZ: the description that an archive carries, taken out with its archiver.
+#include <string>
+
+#include "catalogue/records.h"
+#include "door/status_line.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "platform/text_file.h"
+#include "runner/runner.h"
+#include "sysop/add_entries.h"
+#include "term/door_output.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+const char* const DizName = "FILE_ID.DIZ";
+constexpr size_t DescWidth = 45;
+
+struct Archiver {
+  const char* Extension;
+  const char* Program;
+  const char* Switch;
+};
+
+const Archiver Archivers[] = {
+    {"ZIP", "pkunzip", "-e"}, {"ARJ", "arj", "e"}, {"SDN", "arj", "e"},
+    {"LHA", "lha", "e"},      {"LZH", "lha", "e"}, {"LHZ", "lha", "e"},
+};
+
+void Check(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+// Ten lines whatever the file holds: missing ones stay empty, later ones are left.
+void ReadDescription() {
+  TextFile diz;
+  Check(TextOpenRead(DizName, diz, true));
+  for (std::string& line : CurrentEntry.Desc) {
+    Check(TextReadLine(diz, line));
+    line = line.substr(0, DescWidth);
+  }
+  Check(TextClose(diz));
+}
+
+}  // namespace
+
+bool FileIdDizCommand(const std::string& fileName, std::string& program, std::string& tail) {
+  size_t dot = fileName.find('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = UpperText(fileName.substr(dot + 1, 3));
+  for (const Archiver& archiver : Archivers) {
+    if (extension != archiver.Extension) continue;
+    program = archiver.Program;
+    tail = std::string(" ") + archiver.Switch + " " + fileName + " " + DizName + " .\\";
+    return true;
+  }
+  return false;
+}
+
+bool ExtractFileIdDiz(const std::string& fileName) {
+  std::string program, tail;
+  if (!FileIdDizCommand(fileName.substr(0, 79), program, tail)) return false;
+  // Whether the archiver ran or failed, only the file it leaves counts.
+  RunProgram(program, tail);
+  RedrawStatusLine();
+  if (!FileExists(DizName)) return false;
+  DoorClearScreenWhite();
+  ReadDescription();
+  Check(DosErase(DizName));
+  return true;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// The sysop's maintenance console, reached with S from the main menu.
+
+// Runs until the sysop presses Q; every action ends with the menu drawn afresh.
+void SysopMenu();
+void DrawSysopMenu();

@@ -1,0 +1,94 @@
+#include "sysop/sysop_settings.h"
+
+#include <string>
+
+#include "catalogue/records.h"
+#include "platform/clock.h"
+#include "sysop/activity_log.h"
+#include "sysop/dialog_text.h"
+#include "term/door_output.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+struct TextSetting {
+  char Key;
+  const char* Current;
+  const char* Enter;
+  std::string DoorSettings::*Field;
+  bool ProtocolLine;
+};
+
+const TextSetting TextSettings[] = {
+    {'C', "Current DSZ/GSZ filename ", "Enter new DSZ/GSZ filename ", &DoorSettings::DriverName,
+     false},
+    {'Z', "Current ZModem commandline is ", "Enter new ZModem commandline ",
+     &DoorSettings::ZModemCmd, true},
+    {'Y', "Current YModem commandline is ", "Enter new YModem commandline ",
+     &DoorSettings::YModemCmd, true},
+    {'G', "Current YModem-G commandline is ", "Enter new YModem-G commandline ",
+     &DoorSettings::YModemGCmd, true},
+    {'X', "Current XModem commandline is ", "Enter new XModem commandline ",
+     &DoorSettings::XModemCmd, true},
+};
+
+void WriteCurrent(const std::string& label, const std::string& value) {
+  WriteLabel(label);
+  WriteColon();
+  ColorLightGreen();
+  DoorWriteLn(value);
+}
+
+}  // namespace
+
+void EditTextSetting(char key) {
+  for (const TextSetting& setting : TextSettings) {
+    if (setting.Key != key) continue;
+    std::string& value = Settings.*setting.Field;
+    DoorNewLine();
+    WriteCurrent(setting.Current, value);
+    if (setting.ProtocolLine) {
+      // The door puts the port into the command line itself when a transfer runs.
+      ColorLightRed();
+      DoorWriteLn("DO NOT enter port x, this is handled internally!!!");
+    }
+    WriteLabel(setting.Enter);
+    std::string input = AskLine(50);
+    if (!input.empty()) value = NameCase(input);
+    WriteSettings(Settings);
+    return;
+  }
+}
+
+void EditSysopLevel() {
+  DoorNewLine();
+  WriteCurrent(std::string(15, ' ') + "Current Sysop Security level is ",
+               NumberToText(Settings.SysopSecLevel));
+  WriteLabel(std::string(25, ' ') + "Enter new SecLevel ");
+  std::string input = AskLine(3);
+  if (input.empty()) return;
+  Settings.SysopSecLevel = TextToNumber(input);
+  WriteSettings(Settings);
+}
+
+void ToggleLogoff() {
+  Settings.LogoffToggle = !Settings.LogoffToggle;
+  DoorNewLine();
+  WriteLabelLn(Settings.LogoffToggle ? "Logoff status toggled ON" : "Logoff status toggled OFF");
+  Delay(500);
+  WriteSettings(Settings);
+}
+
+void AskKillLog() {
+  DoorNewLine();
+  WriteLabel(std::string(30, ' ') + "You sure ");
+  WriteColon();
+  if (!AnswerYes()) {
+    KillLogPending = false;
+    return;
+  }
+  KillLogPending = true;
+  ColorRed();
+  DoorWriteLn("The log will be deleted upon your logging off");
+  Delay(1500);
+}

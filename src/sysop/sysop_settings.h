@@ -1,0 +1,10 @@
+#pragma once
+
+// The sysop menu's settings dialogues. Each change goes to data\Stats2.Dat at once.
+
+// key: C (driver name), Z, Y, G or X (the protocol command lines).
+void EditTextSetting(char key);
+void EditSysopLevel();
+void ToggleLogoff();
+// Asks whether the activity log goes at the end of the call; N withdraws an earlier Y.
+void AskKillLog();

@@ -1,0 +1,124 @@
+// Output to both screens. The local screen always comes first; the caller's copy goes
+// out only on a remote call, and colour and cursor codes only while the caller has ANSI.
+#include "term/door_output.h"
+
+#include "door/caller_info.h"
+#include "door/status_line.h"
+#include "term/ansi_emulator.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+void (*RemoteOutput)(const std::string& text) = nullptr;
+
+void SendRemote(const std::string& text) {
+  if (CallerInfo.BaudRate != 0 && RemoteOutput != nullptr) RemoteOutput(text);
+}
+
+std::string Repeated(const std::string& text, int n) {
+  std::string run;
+  if (text.empty()) return run;
+  for (int i = 0; i < n && run.size() < MaxText; ++i) run += text;
+  return CutText(std::move(run));
+}
+
+}  // namespace
+
+void SetRemoteOutput(void (*send)(const std::string& text)) { RemoteOutput = send; }
+
+void DoorWrite(const std::string& text) {
+  LocalWrite(text);
+  SendRemote(text);
+}
+
+void DoorWriteLn(const std::string& text) {
+  DoorWrite(text);
+  uint8_t remembered = CurrentAttr;
+  DoorSetColor(7, 0);
+  LocalWrite("\r\n");
+  SendRemote("\r\n");
+  DoorSetColor(remembered & 15, remembered / 16);
+}
+
+void DoorSetColor(int foreground, int background) {
+  if (!CallerInfo.AnsiEnabled) return;
+  LocalSetColor(foreground, background);
+  SendRemote(AnsiColorCode(static_cast<uint8_t>(foreground + 16 * background)));
+}
+
+void DoorClearScreen() {
+  DoorWrite(CallerInfo.AnsiEnabled ? "\x1b[2J" : "\f");
+  DrawStatusLine(false);
+}
+
+void DoorGotoXY(int column, int row) {
+  if (!CallerInfo.AnsiEnabled) return;
+  DoorWrite("\x1b[" + NumberToText(row) + ";" + NumberToText(column) + "H");
+}
+
+int DoorForeground() { return CurrentAttr & 15; }
+
+int DoorBackground() { return CurrentAttr / 16; }
+
+void LocalWrite(const std::string& text) {
+  for (char c : text) AnsiPutChar(static_cast<uint8_t>(c));
+}
+
+void LocalSetColor(int foreground, int background) {
+  LocalWrite(AnsiColorCode(static_cast<uint8_t>(foreground + 16 * background)));
+}
+
+std::string AnsiColorCode(uint8_t attribute) {
+  // PC colours order their bits blue, green, red; ANSI orders them red, green, blue.
+  static constexpr char AnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  std::string code = "\x1b[0";
+  if (attribute & 0x80) code += ";5";
+  if (attribute & 0x08) code += ";1";
+  code += ";3";
+  code += AnsiDigit[attribute & 7];
+  code += ";4";
+  code += AnsiDigit[(attribute / 16) & 7];
+  code += 'm';
+  return code;
+}
+
+void DoorNewLine() { DoorWriteLn(""); }
+
+void DoorNewLines(int n) {
+  for (int i = 0; i < n; ++i) DoorWriteLn("");
+}
+
+void DoorWriteRepeat(const std::string& text, int n) { DoorWrite(Repeated(text, n)); }
+
+void DoorWriteLnRepeat(const std::string& text, int n) { DoorWriteLn(Repeated(text, n)); }
+
+void DoorClearScreenWhite() {
+  ColorWhite();
+  DoorClearScreen();
+}
+
+void DoorTitleBar(const std::string& title) {
+  DoorClearScreenWhite();
+  DoorSetColor(15, 1);
+  DoorWrite("\xB2\xB1\xB0");
+  int pad = 37 - static_cast<int>(title.size()) / 2;
+  DoorWriteRepeat(" ", pad);
+  DoorWrite(title);
+  DoorWriteRepeat(" ", pad);
+  DoorWriteLn("\xB0\xB1\xB2");
+}
+
+void ColorWhite() { DoorSetColor(15, 0); }
+void ColorYellow() { DoorSetColor(14, 0); }
+void ColorRed() { DoorSetColor(4, 0); }
+void ColorLightRed() { DoorSetColor(12, 0); }
+void ColorBlue() { DoorSetColor(1, 0); }
+void ColorLightBlue() { DoorSetColor(9, 0); }
+void ColorGreen() { DoorSetColor(2, 0); }
+void ColorLightGreen() { DoorSetColor(10, 0); }
+void ColorLightMagenta() { DoorSetColor(13, 0); }
+void ColorDarkGray() { DoorSetColor(8, 0); }
+void ColorLightGray() { DoorSetColor(7, 0); }
+void ColorCyan() { DoorSetColor(3, 0); }
+void ColorLightCyan() { DoorSetColor(11, 0); }
+void ColorBlinkLightRed() { DoorSetColor(12, 8); }

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Output to both screens: the local one through the ANSI emulator, the caller's through
+// the line. Colours are PC text colours; codes go out only while the caller has ANSI.
+
+// The caller's half of the output. Until a port is open nothing is sent.
+void SetRemoteOutput(void (*send)(const std::string& text));
+
+void DoorWrite(const std::string& text);
+void DoorWriteLn(const std::string& text);
+void DoorSetColor(int foreground, int background);
+void DoorClearScreen();
+void DoorGotoXY(int column, int row);
+int DoorForeground();
+int DoorBackground();
+void LocalWrite(const std::string& text);
+void LocalSetColor(int foreground, int background);
+std::string AnsiColorCode(uint8_t attribute);
+
+void DoorNewLine();
+void DoorNewLines(int n);
+void DoorWriteRepeat(const std::string& text, int n);
+void DoorWriteLnRepeat(const std::string& text, int n);
+void DoorClearScreenWhite();
+void DoorTitleBar(const std::string& title);
+
+void ColorWhite();
+void ColorYellow();
+void ColorRed();
+void ColorLightRed();
+void ColorBlue();
+void ColorLightBlue();
+void ColorGreen();
+void ColorLightGreen();
+void ColorLightMagenta();
+void ColorDarkGray();
+void ColorLightGray();
+void ColorCyan();
+void ColorLightCyan();
+void ColorBlinkLightRed();

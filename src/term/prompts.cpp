@@ -1,0 +1,156 @@
+// The four ways the door waits for the caller. Every key comes from DoorGetKey, so the
+// watchdog and the sysop's keys stay in force in each of them.
+#include "term/prompts.h"
+
+#include "door/caller_info.h"
+#include "door/key_input.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "platform/text_file.h"
+#include "term/door_output.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr char Backspace = 8;
+constexpr char CtrlN = 14;
+constexpr char Enter = 13;
+constexpr char CtrlU = 21;
+constexpr char CtrlX = 24;
+constexpr const char* RubOut = "\b \b";
+constexpr int PromptLength = 13;
+// A page holds 20 rows: the question goes on row 22 once the cursor reaches row 21.
+constexpr int LastPageRow = 20;
+
+char UpperKey(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 32) : key; }
+
+bool Printable(char key) { return key >= 32 && key <= 126; }
+
+// A text in pieces of their own colours, each on black.
+struct Piece {
+  int Foreground;
+  const char* Text;
+};
+
+template <size_t N>
+void WritePieces(const Piece (&pieces)[N]) {
+  for (const Piece& piece : pieces) {
+    DoorSetColor(piece.Foreground, 0);
+    DoorWrite(piece.Text);
+  }
+}
+
+void AskContinue() {
+  static constexpr Piece Question[] = {
+      {15, "("}, {9, "C"}, {15, ")"}, {1, "ontinue"}, {15, ", ("}, {9, "S"}, {15, ")"},
+      {1, "top"}, {15, ", ("}, {9, "N"}, {15, ")"}, {1, "onstop "}, {15, ": "},
+  };
+  DoorNewLine();
+  WritePieces(Question);
+}
+
+void NewCyanPage() {
+  DoorClearScreenWhite();
+  ColorCyan();
+}
+
+}  // namespace
+
+char HotKeyPrompt(const std::string& allowed) {
+  for (;;) {
+    char key = UpperKey(DoorGetKey());
+    if (allowed.find(key) != std::string::npos) return key;
+  }
+}
+
+void LineInput(std::string& buffer, int maximum) {
+  if (maximum > static_cast<int>(MaxText)) maximum = static_cast<int>(MaxText);
+  buffer.clear();
+  for (;;) {
+    char key = DoorGetKey();
+    if (key == Enter || key == CtrlN) break;
+    if (Printable(key)) {
+      if (static_cast<int>(buffer.size()) < maximum) {
+        buffer += key;
+        DoorWrite(std::string(1, key));
+      }
+    } else if (key == Backspace) {
+      if (!buffer.empty()) {
+        buffer.pop_back();
+        DoorWrite(RubOut);
+      }
+    } else if (key == CtrlU || key == CtrlX) {
+      while (!buffer.empty()) {
+        buffer.pop_back();
+        DoorWrite(RubOut);
+      }
+    }
+  }
+  DoorNewLine();
+}
+
+void PausePrompt() {
+  int column = WhereX();
+  int row = WhereY();
+  if (CallerInfo.AnsiEnabled) {
+    static constexpr Piece Prompt[] = {
+        {4, "["}, {15, "\xFE"}, {4, "] "}, {1, "PAUSE"}, {4, " ["}, {15, "\xFE"}, {4, "]"},
+    };
+    WritePieces(Prompt);
+  } else {
+    DoorWrite("[\xFE] PAUSE [\xFE]");
+  }
+  DoorSetColor(0, 0);
+  DoorGotoXY(column, row);
+  DoorGetKey();
+  DoorWriteLnRepeat(" ", PromptLength);
+  ColorWhite();
+}
+
+void ShowTextFile(const std::string& fileName, bool paged) {
+  // A missing file gets its message and nothing else: no page was shown, so there is
+  // nothing to pause after.
+  if (!FileExists(fileName)) {
+    ColorRed();
+    DoorWriteLn(fileName + " not found!");
+    Delay(1500);
+    return;
+  }
+  TextFile text;
+  if (int err = TextOpenRead(fileName, text, true)) RunError(err);
+  bool showing = true;
+  bool nonstop = !paged;
+  NewCyanPage();
+  while (!TextEof(text)) {
+    char c;
+    if (int err = TextReadChar(text, c)) RunError(err);
+    if (!showing) continue;
+    DoorWrite(std::string(1, c));
+    if (WhereY() <= LastPageRow || nonstop) continue;
+    AskContinue();
+    char key = HotKeyPrompt("CSN");
+    ColorCyan();
+    if (key == 'C') {
+      DoorWrite("Continue");
+      Delay(250);
+      NewCyanPage();
+    } else if (key == 'S') {
+      DoorWrite("Stop");
+      Delay(250);
+      showing = false;
+    } else {
+      DoorWrite("Nonstop");
+      Delay(250);
+      nonstop = true;
+      NewCyanPage();
+    }
+  }
+  if (int err = TextClose(text)) RunError(err);
+  if (showing) {
+    DoorNewLine();
+    DoorWriteRepeat(" ", 32);
+    PausePrompt();
+  }
+}

@@ -1,0 +1,262 @@
+// Copying one file into a directory while the caller watches: a framed window with a
+// bar, the byte counts and a percentage for colour callers, a row of dots for the rest.
+// The caller's screen is behind a serial line, so the display is touched only when a
+// bar cell is completed or the percentage rises.
+#include <array>
+
+#include "door/caller_info.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/halt.h"
+#include "term/door_output.h"
+#include "util/file_helpers.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr uint32_t CopyBufferSize = 4096;
+constexpr int32_t BarCells = 40;
+// Below this many blocks a cell the bar is not animated: it is drawn whole at the end.
+constexpr int32_t AnimatedBlocksPerCell = 10;
+// Cells past the bar's end (the divisions drop their remainders) stop short of the frame.
+constexpr int CellColumnLimit = 60;
+
+const std::string Indent(8, ' ');
+const std::string FrameLine(60, '\xC4');
+
+struct ScreenPos {
+  uint8_t Column = 1, Row = 1;
+};
+
+// Recorded by DrawCopyWindow from the local cursor, read by the copy loop afterwards.
+struct CopyWindowPositions {
+  ScreenPos From, To, BytesToCopy, BytesCopied, Bar, Percent;
+};
+CopyWindowPositions Window;
+
+struct CopyCounters {
+  int32_t BlocksPerCell = 0;
+  int32_t BytesPerPercent = 0;
+  int32_t BlockCount = 0;
+  int32_t BytesCopied = 0;
+  int32_t PercentAcc = 0;
+  uint8_t Percent = 0;
+};
+
+struct CopyJob {
+  DosFile Source, Destination;
+  std::string DestinationPath;
+  int32_t Size = 0;
+  CopyCounters Counters;
+};
+
+// What a copy loop shows as it goes.
+struct CopyDisplay {
+  void (*CellDone)(const CopyCounters& counters);
+  void (*PercentRaised)(const CopyCounters& counters);
+};
+
+void Check(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+ScreenPos Here() { return {static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY())}; }
+
+void GoTo(ScreenPos pos) { DoorGotoXY(pos.Column, pos.Row); }
+
+[[noreturn]] void ReportMissing(const std::string& what) {
+  ColorYellow();
+  DoorWriteLn(CutText("\x07\xFE Error : " + what + " does not exist!"));
+  ColorLightGray();
+  Halt(1);
+}
+
+CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
+  CopyJob job;
+  std::string from = CutText(source);
+  if (!FileExists(from)) ReportMissing("File " + from);
+  Check(DosOpen(from, AccessReadWrite, job.Source));
+  std::string dir = CutText(destinationDir);
+  if (dir.empty() || dir.back() != '\\') dir = CutText(dir + "\\");
+  if (!DirExists(dir)) ReportMissing("Directory " + dir);
+  job.DestinationPath = CutText(dir + from);
+  Check(DosCreate(job.DestinationPath, job.Destination));
+  Check(DosFileSize(job.Source, job.Size));
+  job.Counters.BlocksPerCell = job.Size / static_cast<int32_t>(CopyBufferSize) / BarCells;
+  job.Counters.BytesPerPercent = job.Size / 100;
+  return job;
+}
+
+// A full disk stores fewer bytes than were read; that ends the copy without a word.
+uint32_t WriteBlock(DosFile& file, const uint8_t* bytes, uint32_t n) {
+  uint32_t written = 0;
+  int error = DosWrite(file, bytes, n, written);
+  if (error != ErrDiskWriteError) Check(error);
+  return written;
+}
+
+// Every pass counts a whole block, the last, empty read included, so the counts run a
+// little ahead of the bytes; the final display puts the exact size in their place.
+void RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
+  std::array<uint8_t, CopyBufferSize> buffer;
+  CopyCounters& c = job.Counters;
+  uint32_t n = 0, w = 0;
+  do {
+    Check(DosRead(job.Source, buffer.data(), CopyBufferSize, n));
+    if (c.BlocksPerCell >= AnimatedBlocksPerCell) {
+      ++c.BlockCount;
+      c.BytesCopied += static_cast<int32_t>(CopyBufferSize);
+      c.PercentAcc += static_cast<int32_t>(CopyBufferSize);
+      if (c.BlockCount == c.BlocksPerCell) {
+        display.CellDone(c);
+        c.BlockCount = 0;
+      }
+    }
+    if (c.PercentAcc >= c.BytesPerPercent) {
+      ++c.Percent;
+      c.PercentAcc = 0;
+      display.PercentRaised(c);
+    }
+    w = WriteBlock(job.Destination, buffer.data(), n);
+  } while (n != 0 && w == n);
+}
+
+void CloseCopy(CopyJob& job) {
+  Check(DosClose(job.Source));
+  Check(DosClose(job.Destination));
+}
+
+std::string PercentField(uint8_t percent) {
+  std::string digits = NumberToText(percent);
+  return std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits;
+}
+
+void WindowCellDone(const CopyCounters& counters) {
+  if (WhereX() < CellColumnLimit) {
+    ColorCyan();
+    DoorWrite("\xDB");
+  }
+  ScreenPos back = Here();
+  ColorWhite();
+  GoTo(Window.BytesCopied);
+  DoorWrite(NumberToText(counters.BytesCopied));
+  GoTo(back);
+}
+
+void WindowPercentRaised(const CopyCounters& counters) {
+  ScreenPos back = Here();
+  GoTo(Window.Percent);
+  ColorWhite();
+  DoorWrite(PercentField(counters.Percent));
+  GoTo(back);
+}
+
+void PlainCellDone(const CopyCounters&) {
+  if (WhereX() < CellColumnLimit) DoorWrite(".");
+}
+
+void NothingShown(const CopyCounters&) {}
+
+constexpr CopyDisplay WindowDisplay{WindowCellDone, WindowPercentRaised};
+constexpr CopyDisplay PlainDisplay{PlainCellDone, NothingShown};
+
+// Window rows: the frame and its shadow in dark grey, labels and bar in cyan.
+
+void DrawRule(char left, char right, const std::string& shadow) {
+  ColorDarkGray();
+  DoorWriteLn(Indent + left + FrameLine + right + shadow);
+}
+
+ScreenPos DrawField(const std::string& label, int blanks) {
+  ColorDarkGray();
+  DoorWrite(Indent + "\xB3 ");
+  ColorCyan();
+  DoorWrite(label);
+  ScreenPos value = Here();
+  DoorWrite(std::string(blanks, ' '));
+  ColorDarkGray();
+  DoorWriteLn("\xB3\xDB");
+  return value;
+}
+
+void DrawBarRow() {
+  ColorDarkGray();
+  DoorWrite(Indent + "\xB3    ");
+  ColorCyan();
+  Window.Bar = Here();
+  DoorWrite(std::string(BarCells, '\xB0') + " ");
+  Window.Percent = Here();
+  DoorWrite("    % complete ");
+  ColorDarkGray();
+  DoorWriteLn("\xB3\xDB");
+}
+
+void DrawShadow() {
+  ColorDarkGray();
+  DoorWrite(Indent + "  ");
+  DoorWriteLnRepeat("\xDF", 61);
+}
+
+}  // namespace
+
+void CopyFileWithProgress(const std::string& source, const std::string& destinationDir) {
+  DoorClearScreenWhite();
+  if (CallerInfo.AnsiEnabled) {
+    DrawCopyWindow();
+    CopyInWindow(source, destinationDir);
+  } else {
+    CopyPlain(source, destinationDir);
+  }
+}
+
+void DrawCopyWindow() {
+  DoorNewLines(2);
+  DrawRule('\xC9', '\xBB', "");
+  Window.From = DrawField("From : ", 52);
+  Window.To = DrawField("To   : ", 52);
+  DrawRule('\xCC', '\xB9', "\xDB");
+  Window.BytesToCopy = DrawField("Bytes to copy : ", 43);
+  Window.BytesCopied = DrawField("Bytes copied  : ", 43);
+  DrawRule('\xCC', '\xB9', "\xDB");
+  DrawBarRow();
+  DrawRule('\xC8', '\xBC', "\xDB");
+  DrawShadow();
+}
+
+void CopyInWindow(const std::string& source, const std::string& destinationDir) {
+  CopyJob job = OpenCopy(source, destinationDir);
+  ColorWhite();
+  GoTo(Window.From);
+  DoorWrite(CutText(source));
+  GoTo(Window.To);
+  DoorWrite(job.DestinationPath);
+  GoTo(Window.BytesToCopy);
+  DoorWrite(RealToDigits(job.Size, 10));
+  GoTo(Window.Bar);
+  RunCopyLoop(job, WindowDisplay);
+  if (job.Counters.BlocksPerCell < AnimatedBlocksPerCell) {
+    ColorCyan();
+    DoorWriteRepeat("\xDB", BarCells);
+  }
+  ColorWhite();
+  GoTo(Window.BytesCopied);
+  DoorWrite(NumberToText(job.Size));
+  GoTo(Window.Percent);
+  DoorWrite("100");
+  DoorNewLines(4);
+  CloseCopy(job);
+}
+
+void CopyPlain(const std::string& source, const std::string& destinationDir) {
+  CopyJob job = OpenCopy(source, destinationDir);
+  DoorWriteLn(CutText("Copy From : " + source));
+  DoorWriteLn(CutText("Copy To   : " + job.DestinationPath));
+  DoorWriteLn("Filesize  : " + NumberToText(job.Size));
+  DoorNewLine();
+  DoorNewLine();
+  RunCopyLoop(job, PlainDisplay);
+  if (job.Counters.BlocksPerCell < AnimatedBlocksPerCell) DoorWriteRepeat(".", BarCells);
+  DoorNewLines(4);
+  CloseCopy(job);
+}

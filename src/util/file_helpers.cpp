@@ -1,0 +1,59 @@
+// Presence tests and the removal of a directory tree.
+#include "util/file_helpers.h"
+
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/dos_search.h"
+#include "platform/halt.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+constexpr size_t MaxDirName = 67;   // the longest directory name DOS takes
+constexpr size_t MaxTreeName = 79;  // a DOS path with its drive and root
+
+void Check(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+bool IsBareDrive(const std::string& name) { return name.size() == 2 && name[1] == ':'; }
+
+// On DOS only "." and ".." begin with a dot; any other such name here is an ordinary
+// host entry, and leaving it behind would keep the directory from being removed.
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
+void RemoveEntry(const std::string& directory, const DosFoundEntry& entry) {
+  if (IsDotEntry(entry.Name) || entry.Attributes == AttrVolume) return;
+  std::string path = CutText(directory + "\\" + entry.Name);
+  if (entry.Attributes & AttrDirectory) {
+    RemoveDirTree(path);
+  } else if (!(entry.Attributes & AttrVolume)) {
+    Check(DosErase(path));
+  }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  DosSearch search;
+  return DosFindFirst(CutText(path), AttrAny, search) == DosOk;
+}
+
+// The "." names the directory itself both behind a bare name (an empty extension) and
+// behind a trailing backslash.
+bool DirExists(const std::string& directory) {
+  uint8_t attributes = 0;
+  if (DosGetAttributes(directory.substr(0, MaxDirName) + ".", attributes) != DosOk) return false;
+  return (attributes & AttrDirectory) != 0;
+}
+
+void RemoveDirTree(const std::string& directory) {
+  std::string name = directory.substr(0, MaxTreeName);
+  DosSearch search;
+  int result = DosFindFirst(CutText(name + "\\*.*"), AttrAny, search);
+  while (result == DosOk) {
+    RemoveEntry(name, search.Found);
+    result = DosFindNext(search);
+  }
+  if (result == ErrNoMoreFiles && !IsBareDrive(name)) Check(DosRemoveDir(name));
+}

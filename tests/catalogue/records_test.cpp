@@ -1,0 +1,414 @@
+// The three record files: their byte layout, the defaults of fresh files, the slots,
+// the fatal errors and the busy flag around every write.
+#include "catalogue/records.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "catalogue/busy_lock.h"
+#include "door/caller_info.h"
+#include "platform/clock.h"
+#include "support/captured_line.h"
+#include "support/local_screen.h"
+#include "support/temp_dir.h"
+#include "util/file_helpers.h"
+
+namespace {
+
+const char* const CatalogueFile = "data/Stats.Dat";
+const char* const SettingsFile = "data/Stats2.Dat";
+const char* const MarksFile = "data/Stats3.Dat";
+const char* const FlagFile = "data/busy.$$$";
+
+// One record's bytes, laid down field by field at the offsets a test names.
+struct RecordBytes {
+  std::string Bytes;
+
+  explicit RecordBytes(int size) : Bytes(size, '\0') {}
+  RecordBytes& Byte(int offset, uint8_t value) {
+    Bytes[offset] = static_cast<char>(value);
+    return *this;
+  }
+  RecordBytes& Integer(int offset, int16_t value) {
+    return Byte(offset, value & 0xFF).Byte(offset + 1, (value >> 8) & 0xFF);
+  }
+  RecordBytes& LongInt(int offset, int32_t value) {
+    return Integer(offset, value & 0xFFFF).Integer(offset + 2, (value >> 16) & 0xFFFF);
+  }
+  // A String field: the length byte (the text's own length unless given) and the text.
+  RecordBytes& Text(int offset, const std::string& text, int lengthByte = -1) {
+    Byte(offset, static_cast<uint8_t>(lengthByte < 0 ? text.size() : lengthByte));
+    Bytes.replace(offset + 1, text.size(), text);
+    return *this;
+  }
+};
+
+RecordBytes FreeEntryBytes(int32_t position) {
+  return RecordBytes(FileEntrySize).LongInt(0, position).Byte(477, 1).Byte(481, 1);
+}
+
+RecordBytes EntryBytes(int32_t position, const std::string& name) {
+  return RecordBytes(FileEntrySize).LongInt(0, position).Text(4, name).Byte(477, 1);
+}
+
+RecordBytes MarkBytes(int32_t position, const std::string& name) {
+  return RecordBytes(MarkEntrySize).LongInt(0, position).Text(4, name).Byte(19, 1);
+}
+
+std::string Join(std::initializer_list<RecordBytes> records) {
+  std::string all;
+  for (const RecordBytes& r : records) all += r.Bytes;
+  return all;
+}
+
+class RecordsTest : public testing::Test {
+ protected:
+  static constexpr int64_t StartMicros = (19783LL * 86400 + 10 * 3600) * 1000000;
+
+  TempDir Dir;
+
+  void SetUp() override {
+    mkdir("data", 0755);
+    UseFakeClock(StartMicros);
+    ResetLocalScreen();
+    CallerInfo = CallerInfoRecord{};
+    CallerInfo.AnsiEnabled = true;
+    CallerInfo.BaudRate = 0;
+    StartCapture();
+  }
+
+  static int64_t ElapsedMs() { return (ClockNowMicros() - StartMicros) / 1000; }
+
+  static std::string Row(int y) {
+    std::string row = ScreenRowText(y);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+
+  static bool ScreenBlank() {
+    for (int y = 1; y <= 23; ++y)
+      if (!Row(y).empty()) return false;
+    return true;
+  }
+};
+
+using RecordsDeathTest = RecordsTest;
+
+TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
+  EnsureCatalogue();
+  EnsureSettings();
+  EnsureMarks();
+
+  EXPECT_EQ(ReadTestFile(CatalogueFile), FreeEntryBytes(0).Bytes);
+  EXPECT_EQ(ReadTestFile(MarksFile), RecordBytes(MarkEntrySize).Byte(18, 1).Byte(19, 1).Bytes);
+  RecordBytes settings = RecordBytes(DoorSettingsSize)
+                             .Byte(0, 1)
+                             .Byte(1, 1)
+                             .Integer(2, 32767)
+                             .Byte(4, 1)
+                             .Text(5, "dsz")
+                             .Text(517, "sz")
+                             .Text(773, "sb")
+                             .Text(1029, "sb -g")
+                             .Text(1285, "sx");
+  EXPECT_EQ(ReadTestFile(SettingsFile), settings.Bytes);
+
+  CountFileEntries();
+  CountMarkEntries();
+  EXPECT_EQ(FileCount, 1);
+  EXPECT_EQ(MarkCount, 1);
+  EXPECT_TRUE(CurrentEntry.Deleted);
+  EXPECT_EQ(CurrentEntry.RecordNo, 0);
+  EXPECT_TRUE(CurrentMark.Deleted);
+  EXPECT_EQ(Settings.SysopSecLevel, 32767);
+  EXPECT_EQ(Settings.YModemGCmd, "sb -g");
+  EXPECT_FALSE(FileExists(FlagFile));
+}
+
+TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
+  std::string catalogue = Join({EntryBytes(0, "GAMES.ZIP"), FreeEntryBytes(1)});
+  std::string settings = RecordBytes(DoorSettingsSize).Integer(2, 0).Text(5, "gsz").Bytes;
+  std::string marks = MarkBytes(0, "GAMES.ZIP").Bytes;
+  WriteTestFile(CatalogueFile, catalogue);
+  WriteTestFile(SettingsFile, settings);
+  WriteTestFile(MarksFile, marks);
+
+  EnsureCatalogue();
+  EnsureSettings();
+  EnsureMarks();
+
+  EXPECT_EQ(CurrentEntry.FileName, "GAMES.ZIP");
+  EXPECT_FALSE(CurrentEntry.Deleted);
+  EXPECT_EQ(Settings.SysopSecLevel, 0);
+  EXPECT_FALSE(Settings.LogoffToggle);
+  EXPECT_EQ(Settings.DriverName, "gsz");
+  EXPECT_EQ(Settings.ZModemCmd, "");
+  EXPECT_EQ(CurrentMark.FileName, "GAMES.ZIP");
+  EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
+  EXPECT_EQ(ReadTestFile(SettingsFile), settings);
+  EXPECT_EQ(ReadTestFile(MarksFile), marks);
+}
+
+TEST_F(RecordsTest, CatalogueFieldsSitAtTheirOffsetsBothWays) {
+  RecordBytes record = RecordBytes(FileEntrySize)
+                           .LongInt(0, 0)
+                           .Text(4, "GAMES.ZIP")
+                           .Text(17, "First line")
+                           .Text(17 + 46 * 9, "Tenth line")
+                           .Byte(477, 1)
+                           .Byte(478, 0x5A)
+                           .Integer(479, -2)
+                           .Byte(481, 0)
+                           .Byte(482, 1)
+                           .Byte(483, 0xA5)
+                           .Text(484, "secret");
+  WriteTestFile(CatalogueFile, record.Bytes);
+
+  FileEntry entry;
+  ReadFileEntry(1, entry);
+  EXPECT_EQ(entry.FileName, "GAMES.ZIP");
+  EXPECT_EQ(entry.Desc[0], "First line");
+  EXPECT_EQ(entry.Desc[1], "");
+  EXPECT_EQ(entry.Desc[9], "Tenth line");
+  EXPECT_EQ(entry.SecLevel, -2);
+  EXPECT_FALSE(entry.Deleted);
+  EXPECT_TRUE(entry.Marked);
+  EXPECT_EQ(entry.Password, "secret");
+
+  // Written back, the record comes out byte for byte, the reserved bytes included.
+  std::remove(CatalogueFile);
+  WriteTestFile(CatalogueFile, "");
+  WriteFileEntry(entry);
+  EXPECT_EQ(ReadTestFile(CatalogueFile), record.Bytes);
+}
+
+TEST_F(RecordsTest, SettingsAndMarkFieldsRoundTrip) {
+  DefaultSettings();
+  Settings.LogoffToggle = false;
+  Settings.SysopSecLevel = 100;
+  Settings.DriverName = std::string(255, 'd');
+  Settings.XModemCmd = "sx -k";
+  WriteTestFile(SettingsFile, "");
+  WriteSettings(Settings);
+  DoorSettings read;
+  ReadSettings(1, read);
+  EXPECT_FALSE(read.LogoffToggle);
+  EXPECT_EQ(read.SysopSecLevel, 100);
+  EXPECT_EQ(read.DriverName, std::string(255, 'd'));
+  EXPECT_EQ(read.XModemCmd, "sx -k");
+  EXPECT_EQ(read.YModemCmd, "sb");
+  std::string bytes = ReadTestFile(SettingsFile);
+  ASSERT_EQ(bytes.size(), 1797u);
+  EXPECT_EQ(bytes.substr(1285, 6), std::string("\x05sx -k"));
+
+  WriteTestFile(MarksFile, "");
+  DefaultMarkEntry(0);
+  CurrentMark.FileName = "LONGNAME.ZIP1";
+  CurrentMark.Deleted = false;
+  WriteMarkEntry(CurrentMark);
+  EXPECT_EQ(ReadTestFile(MarksFile), MarkBytes(0, "LONGNAME.ZIP1").Bytes);
+}
+
+TEST_F(RecordsTest, LengthByteAboveCapacityIsReadAsTheCapacity) {
+  WriteTestFile(CatalogueFile, RecordBytes(FileEntrySize)
+                                   .Text(4, std::string(12, 'N'), 200)
+                                   .Text(17, std::string(45, 'D'), 255)
+                                   .Text(484, std::string(10, 'P'), 11)
+                                   .Bytes);
+  WriteTestFile(MarksFile, RecordBytes(MarkEntrySize).Text(4, std::string(13, 'M'), 14).Bytes);
+  FileEntry entry;
+  ReadFileEntry(1, entry);
+  MarkEntry mark;
+  ReadMarkEntry(1, mark);
+  EXPECT_EQ(entry.FileName, std::string(12, 'N'));
+  EXPECT_EQ(entry.Desc[0], std::string(45, 'D'));
+  EXPECT_EQ(entry.Password, std::string(10, 'P'));
+  EXPECT_EQ(mark.FileName, std::string(13, 'M'));
+}
+
+TEST_F(RecordsTest, TextLongerThanItsFieldIsStoredCut) {
+  EnsureCatalogue();
+  CurrentEntry.FileName = "AVERYLONGFILENAME.ZIP";
+  CurrentEntry.Password = "longpassword";
+  WriteFileEntry(CurrentEntry);
+  FileEntry entry;
+  ReadFileEntry(1, entry);
+  EXPECT_EQ(entry.FileName, "AVERYLONGFIL");
+  EXPECT_EQ(entry.Password, "longpasswo");
+  EXPECT_EQ(ReadTestFile(CatalogueFile).size(), 495u);
+}
+
+TEST_F(RecordsTest, WritesGoToTheSlotTheRecordNamesAndAppendJustPastTheEnd) {
+  WriteTestFile(CatalogueFile,
+                Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP"), EntryBytes(2, "C.ZIP")}));
+  FileEntry entry;
+  ReadFileEntry(2, entry);
+  ReadFileEntry(3, CurrentEntry);  // the buffer the caller loops with moves on
+  entry.SecLevel = 50;
+  WriteFileEntry(entry);
+  EXPECT_EQ(ReadTestFile(CatalogueFile).substr(FileEntrySize, FileEntrySize),
+            EntryBytes(1, "B.ZIP").Integer(479, 50).Bytes);
+
+  CountFileEntries();
+  DefaultFileEntry(FileCount);
+  CurrentEntry.FileName = "D.ZIP";
+  CurrentEntry.Deleted = false;
+  WriteFileEntry(CurrentEntry);
+  CountFileEntries();
+  EXPECT_EQ(FileCount, 4);
+  ReadFileEntry(4, entry);
+  EXPECT_EQ(entry.FileName, "D.ZIP");
+  EXPECT_EQ(entry.RecordNo, 3);
+}
+
+TEST_F(RecordsTest, PartialTrailingRecordIsNotCountedAndNotRewritten) {
+  std::string catalogue =
+      Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP")}) + std::string(100, 'x');
+  WriteTestFile(CatalogueFile, catalogue);
+  WriteTestFile(MarksFile, MarkBytes(0, "A.ZIP").Bytes + "xx");
+  CountFileEntries();
+  CountMarkEntries();
+  EnsureCatalogue();
+  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(MarkCount, 1);
+  EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
+
+  // The next entry appended takes the place of the stray bytes.
+  DefaultFileEntry(FileCount);
+  WriteFileEntry(CurrentEntry);
+  EXPECT_EQ(ReadTestFile(CatalogueFile).size(), 3u * FileEntrySize);
+}
+
+TEST_F(RecordsTest, FilesWithoutAWholeRecordAreLeftAsTheyAre) {
+  WriteTestFile(CatalogueFile, "");
+  WriteTestFile(MarksFile, "abc");
+  EnsureCatalogue();
+  EnsureMarks();
+  CountFileEntries();
+  CountMarkEntries();
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_EQ(MarkCount, 0);
+  EXPECT_TRUE(CurrentEntry.Deleted);
+  EXPECT_EQ(CurrentEntry.RecordNo, 0);
+  EXPECT_EQ(ReadTestFile(CatalogueFile), "");
+  EXPECT_EQ(ReadTestFile(MarksFile), "abc");
+}
+
+TEST_F(RecordsTest, MissingFilesCountAsEmpty) {
+  CountFileEntries();
+  CountMarkEntries();
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_EQ(MarkCount, 0);
+}
+
+TEST_F(RecordsTest, SettingsFailuresPassWithoutAWord) {
+  WriteTestFile(SettingsFile, std::string(100, '\x01'));
+  DefaultSettings();
+  Settings.DriverName = "before";
+  ReadSettings(1, Settings);
+  EXPECT_EQ(Settings.DriverName, "before");
+
+  // A settings file too short to read leaves the safe defaults and is not rewritten.
+  EnsureSettings();
+  EXPECT_EQ(Settings.SysopSecLevel, 32767);
+  EXPECT_EQ(Settings.DriverName, "dsz");
+  EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
+
+  chmod(SettingsFile, 0444);
+  WriteSettings(Settings);
+  EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
+  EXPECT_FALSE(FileExists(FlagFile));
+}
+
+struct FatalCase {
+  const char* Name;
+  void (*Arrange)();
+  void (*Operation)();
+  int ExitCode;
+};
+
+const FatalCase FatalCases[] = {
+    {"CatalogueIsADirectory", [] { mkdir(CatalogueFile, 0755); }, [] { EnsureCatalogue(); }, 5},
+    {"DataDirectoryMissing", [] { rmdir("data"); }, [] { EnsureCatalogue(); }, 3},
+    {"MarksDataDirectoryMissing", [] { rmdir("data"); }, [] { EnsureMarks(); }, 3},
+    {"ReadPastTheEnd", [] { EnsureCatalogue(); }, [] { ReadFileEntry(2, CurrentEntry); }, 100},
+    {"ReadPartialRecord", [] { WriteTestFile(MarksFile, MarkBytes(0, "A").Bytes + "xx"); },
+     [] { ReadMarkEntry(2, CurrentMark); }, 100},
+    {"WriteToMissingMarks", [] {}, [] { WriteMarkEntry(CurrentMark); }, 2},
+    {"ReadOnlyCatalogue",
+     [] {
+       WriteTestFile(CatalogueFile, FreeEntryBytes(0).Bytes);
+       chmod(CatalogueFile, 0444);
+     },
+     [] { ReadFileEntry(1, CurrentEntry); }, 5},
+};
+
+TEST_F(RecordsDeathTest, CatalogueAndMarksFailuresStopWithTheDosError) {
+  for (const FatalCase& c : FatalCases) {
+    SCOPED_TRACE(c.Name);
+    c.Arrange();
+    EXPECT_EXIT(c.Operation(), testing::ExitedWithCode(c.ExitCode), "");
+    // A failed write gives the flag back: the other nodes are not kept waiting.
+    EXPECT_FALSE(FileExists(FlagFile));
+    std::filesystem::remove_all("data");
+    mkdir("data", 0755);
+  }
+}
+
+TEST_F(RecordsTest, WriteWithNoFlagShowsNothingAndDoesNotWait) {
+  CallerInfo.BaudRate = 2400;
+  EnsureCatalogue();
+  WriteFileEntry(CurrentEntry);
+  EXPECT_EQ(ElapsedMs(), 0);
+  EXPECT_TRUE(ScreenBlank());
+  EXPECT_EQ(TakeCaptured(), "");
+  EXPECT_FALSE(FileExists(FlagFile));
+}
+
+TEST_F(RecordsTest, FlagOfAnotherNodeIsWaitedForOnceThenTakenOver) {
+  CallerInfo.BaudRate = 2400;
+  EnsureCatalogue();
+  WriteTestFile(FlagFile, "BUSY BUSY BUSY\r\n");
+  TakeCaptured();
+  CurrentEntry.FileName = "AFTER.ZIP";
+  WriteFileEntry(CurrentEntry);
+
+  EXPECT_EQ(ElapsedMs(), 5000);
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(2), "Waiting to access data\\Stats.Dat");
+  EXPECT_EQ(ScreenAttrAt(1, 2), 4);
+  EXPECT_NE(TakeCaptured().find("Waiting to access data\\Stats.Dat"), std::string::npos);
+  EXPECT_FALSE(FileExists(FlagFile));
+  FileEntry entry;
+  ReadFileEntry(1, entry);
+  EXPECT_EQ(entry.FileName, "AFTER.ZIP");
+}
+
+TEST_F(RecordsTest, SettingsAndMarksWritesNameTheirFile) {
+  EnsureSettings();
+  EnsureMarks();
+  WriteTestFile(FlagFile, "x");
+  WriteSettings(Settings);
+  WriteTestFile(FlagFile, "x");
+  WriteMarkEntry(CurrentMark);
+  EXPECT_EQ(Row(2), "Waiting to access data\\Stats2.Dat");
+  EXPECT_EQ(Row(4), "Waiting to access data\\Stats3.Dat");
+  EXPECT_EQ(ElapsedMs(), 10000);
+}
+
+TEST_F(RecordsTest, TheFlagHoldsItsLineWhileTakenAndGoesWhenGivenBack) {
+  LockBusy("data\\Stats.Dat");
+  EXPECT_EQ(ReadTestFile(FlagFile), "BUSY BUSY BUSY\r\n");
+  UnlockBusy();
+  EXPECT_FALSE(FileExists(FlagFile));
+  UnlockBusy();  // nothing to give back
+  EXPECT_TRUE(ScreenBlank());
+  EXPECT_EQ(ElapsedMs(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The record files under whole calls: fatal file errors, the busy flag between nodes,
+// and two doors writing one catalogue at once.
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+
+#include "e2e/door_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::string_view Waiting = "Waiting to access data\\Stats.Dat";
+constexpr std::string_view WaitingForSettings = "Waiting to access data\\Stats2.Dat";
+
+// A catalogue of count slots, every one marked; every seventh slot free.
+std::string MarkedCatalogue(int count) {
+  std::string file;
+  for (int i = 0; i < count; ++i) {
+    CatalogueSlot slot;
+    slot.FileName = "FILE" + std::to_string(i) + ".ZIP";
+    slot.Desc = "Description of file number " + std::to_string(i);
+    slot.Deleted = i % 7 == 3;
+    slot.Marked = true;
+    slot.SecLevel = i % 5;
+    if (i % 3 == 0) slot.Password = "PW" + std::to_string(i);
+    file += CatalogueRecord(i, slot);
+  }
+  return file;
+}
+
+// The same catalogue with no marks: what a call must leave behind.
+std::string Unmarked(std::string file) {
+  for (size_t at = 482; at < file.size(); at += 495) file[at] = 0;
+  return file;
+}
+
+// Where two catalogues first differ, by record and offset.
+std::string FirstDifference(const std::string& want, const std::string& got) {
+  if (want.size() != got.size())
+    return "sizes " + std::to_string(want.size()) + " and " + std::to_string(got.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    if (want[i] != got[i])
+      return "record " + std::to_string(i / 495 + 1) + ", offset " + std::to_string(i % 495);
+  return "none";
+}
+
+struct FatalCase {
+  const char* Name;
+  const char* DirectoryInTheWay;
+};
+
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.Name; }
+
+struct FatalRecordError : DoorTest, testing::WithParamInterface<FatalCase> {};
+
+// A record file the door cannot open or create: the run-time error report and the
+// DOS error number (5, access denied) as the exit code.
+TEST_P(FatalRecordError, EndsTheDoorWithTheDosErrorNumber) {
+  std::filesystem::create_directories(At("data/") + GetParam().DirectoryInTheWay);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  door.Console.Watch("Runtime error 5");
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 5);
+  EXPECT_TRUE(door.Console.Seen("Runtime error 5"));
+  EXPECT_FALSE(door.Console.Contains(MenuPrompt));
+  EXPECT_FALSE(Exists(At("data/busy.$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, FatalRecordError,
+                         testing::Values(FatalCase{"Catalogue", "Stats.Dat"},
+                                         FatalCase{"Marks", "Stats3.Dat"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+using DataFiles = DoorTest;
+
+TEST_F(DataFiles, SettingsThatCannotBeWrittenAreNotFatal) {
+  std::filesystem::create_directories(At("data/Stats2.Dat"));
+  ASSERT_TRUE(ToMainMenu());
+  door.Type("q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 0);
+}
+
+TEST_F(DataFiles, MarksLeftByAnEarlierCallAreClearedAtTheStart) {
+  std::filesystem::create_directories(At("data"));
+  std::string catalogue = MarkedCatalogue(20);
+  WriteFile(At("data/Stats.Dat"), catalogue);
+  WriteFile(At("data/Stats3.Dat"), std::string(22 * 3, '\x01'));
+  ASSERT_TRUE(ToMainMenu());
+  std::string after = ReadFile(At("data/Stats.Dat"));
+  EXPECT_EQ(after, Unmarked(catalogue)) << FirstDifference(Unmarked(catalogue), after);
+  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).size(), 22u) << "the marks file begins anew";
+}
+
+TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
+  std::filesystem::create_directories(At("data"));
+  WriteFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  door.Console.Watch("Waiting to access");
+  ASSERT_TRUE(StartLocal());
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  EXPECT_FALSE(Exists(At("data/busy.$$$")));
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_FALSE(door.Console.Seen("Waiting to access"));
+}
+
+// Another node's flag, there when a write comes (here the first write of the call,
+// creating the settings): one wait of five seconds, then the flag counts as stale and
+// is taken over.
+TEST_F(DataFiles, AWriteWaitsFiveSecondsForAnotherNodesFlagAndThenTakesItOver) {
+  std::filesystem::create_directories(At("data"));
+  std::string catalogue = MarkedCatalogue(1);
+  WriteFile(At("data/Stats.Dat"), catalogue);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  WriteFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  door.Console.Watch(WaitingForSettings);
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForSeen(WaitingForSettings));
+  auto waitBegan = std::chrono::steady_clock::now();
+  EXPECT_EQ(door.Console.Seen(WaitingForSettings)->Fg, Red);
+  EXPECT_FALSE(Exists(At("data/Stats2.Dat")) && ReadFile(At("data/Stats2.Dat")).size() > 0)
+      << "nothing written while waiting";
+  EXPECT_EQ(ReadFile(At("data/Stats.Dat")), catalogue);
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_GE(std::chrono::steady_clock::now() - waitBegan, Millis{4500});
+  EXPECT_EQ(ReadFile(At("data/Stats2.Dat")).size(), 1797u);
+  EXPECT_EQ(ReadFile(At("data/Stats.Dat")), Unmarked(catalogue));
+  EXPECT_FALSE(Exists(At("data/busy.$$$")));
+}
+
+// The settings record as a fresh start writes it.
+std::string DefaultSettings() {
+  std::string r(1797, '\0');
+  auto put = [&](size_t at, const std::string& text) {
+    r[at] = static_cast<char>(text.size());
+    r.replace(at + 1, text.size(), text);
+  };
+  r[0] = 1;
+  r[1] = 1;
+  r[2] = '\xFF';
+  r[3] = '\x7F';
+  r[4] = 1;
+  put(5, "dsz");
+  put(517, "sz");
+  put(773, "sb");
+  put(1029, "sb -g");
+  put(1285, "sx");
+  return r;
+}
+
+// Two nodes start their calls over one directory at the same moment, and both clear
+// the marks of a large catalogue record by record under the busy flag. Their clocks
+// run fifty times as fast, so that a node that meets the other's flag comes back from
+// its five seconds while the other is still writing, and takes the flag over.
+TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
+  constexpr int Records = 6000;
+  TempDirectory dir;
+  std::filesystem::create_directories(dir.Path + "/data");
+  std::string catalogue = MarkedCatalogue(Records);
+  WriteFile(dir.Path + "/data/Stats.Dat", catalogue);
+  WriteFile(dir.Path + "/data/Stats2.Dat", DefaultSettings());
+  WriteFile(dir.Path + "/door.cfg", DoorConfig("GAP"));
+  DoorOptions options;
+  options.Env = FastClock(50);
+  Door nodes[2];
+  for (Door& node : nodes) {
+    node.Console.Watch(Waiting);
+    ASSERT_TRUE(node.Start(dir.Path, options));
+  }
+  for (Door& node : nodes) ASSERT_TRUE(node.WaitForText(NamePrompt));
+  nodes[0].Type("First Node\r");
+  nodes[1].Type("Second Node\r");
+  for (Door& node : nodes) ASSERT_TRUE(node.WaitForText(PauseText));
+  nodes[0].Type(" ");
+  nodes[1].Type(" ");
+  for (Door& node : nodes) {
+    ASSERT_TRUE(node.WaitForText(MenuPrompt, Millis{60000}));
+    node.Type("q");
+  }
+  for (Door& node : nodes) {
+    ASSERT_TRUE(node.WaitForExit());
+    EXPECT_EQ(node.ExitCode(), 0) << node.Dump();
+  }
+  std::string after = ReadFile(dir.Path + "/data/Stats.Dat");
+  EXPECT_TRUE(after == Unmarked(catalogue)) << FirstDifference(Unmarked(catalogue), after);
+  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats2.Dat"), DefaultSettings());
+  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats3.Dat").size(), 22u);
+  EXPECT_FALSE(Exists(dir.Path + "/data/busy.$$$"));
+  std::string log = ReadFile(dir.Path + "/activity.log");
+  EXPECT_NE(log.find("First Node entered"), std::string::npos) << log;
+  EXPECT_NE(log.find("Second Node entered"), std::string::npos) << log;
+  if (testing::Test::HasFailure())
+    for (Door& node : nodes) std::cout << node.Dump();
+  std::cout << "the other node's flag met on the catalogue: first node "
+            << (nodes[0].Console.Seen(Waiting) ? "yes" : "no") << ", second node "
+            << (nodes[1].Console.Seen(Waiting) ? "yes" : "no") << '\n';
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,717 @@
+// Downloads received the way a caller's terminal program receives them: the door on a
+// remote call marks files, stages them and runs the protocol driver, and lrzsz's
+// receivers take the transfer on the caller's side of the line, over a pty or over a
+// telnet connection. Also the whole-catalogue listing received and unpacked, and a
+// driver that cannot be found.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "e2e/door_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the door on a telnet connection ----
+//
+// The harness starts the door with only its standard handles and the console. A test
+// that needs the door on a socket starts this test program instead, with these two
+// variables: before any test runs it connects to the port, puts the socket at
+// TelnetLineFd and becomes the door, as a BBS hands a telnet caller to a door.
+constexpr int TelnetLineFd = 5;
+constexpr const char* ConnectVariable = "QUARRYBOX_E2E_CONNECT";
+
+std::vector<std::string> OwnArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+  return args;
+}
+
+const bool BecameTheDoor = [] {
+  const char* port = std::getenv(ConnectVariable);
+  if (!port) return false;
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::atoi(port)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(126);
+  dup2(s, TelnetLineFd);
+  close(s);
+  unsetenv(ConnectVariable);
+  std::vector<std::string> args = OwnArguments();
+  args.at(0) = QUARRYBOX_BINARY;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(QUARRYBOX_BINARY, argv.data());
+  _exit(127);
+}();
+
+std::string TestProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// Copies bytes both ways between two descriptors on a thread of its own, until either
+// side ends. As the caller's telnet client (Telnet set), it takes the telnet commands
+// out of what comes from the door, agreeing to every option offered, and doubles 0xFF
+// on the way to the door.
+struct Relay {
+  int Door = -1;    // towards the door
+  int Caller = -1;  // towards the caller's programs
+  bool Telnet = false;
+  int Stop[2] = {-1, -1};
+  std::thread Worker;
+
+  void Start(int door, int caller, bool telnet) {
+    Door = door;
+    Caller = caller;
+    Telnet = telnet;
+    if (pipe2(Stop, O_CLOEXEC) != 0) return;
+    Worker = std::thread([this] { Run(); });
+  }
+
+  // Waits for the end of either side; what arrived before it has been passed on.
+  void Join() {
+    if (Worker.joinable()) Worker.join();
+  }
+
+  ~Relay() {
+    if (Worker.joinable()) {
+      (void)!write(Stop[1], "x", 1);
+      Worker.join();
+    }
+    for (int fd : Stop)
+      if (fd >= 0) close(fd);
+  }
+
+  static void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 1000);
+      } else if (!(n < 0 && errno == EINTR)) {
+        return;
+      }
+    }
+  }
+
+  enum State { Data, Iac, Verb, Sub, SubIac };
+  State Telnet_ = Data;
+  uint8_t Verb_ = 0;
+
+  void FromDoor(const uint8_t* in, size_t n, std::string& data, std::string& answer) {
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b = in[i];
+      if (!Telnet) {
+        data += static_cast<char>(b);
+        continue;
+      }
+      switch (Telnet_) {
+        case Data:
+          if (b == 0xFF) Telnet_ = Iac;
+          else data += static_cast<char>(b);
+          break;
+        case Iac:
+          if (b == 0xFF) data += '\xFF';
+          Telnet_ = b == 0xFF ? Data : b >= 0xFB ? Verb : b == 0xFA ? Sub : Data;
+          Verb_ = b;
+          break;
+        case Verb:  // WILL x is answered DO x, and DO x WILL x
+          if (Verb_ == 0xFB || Verb_ == 0xFD) {
+            answer += '\xFF';
+            answer += static_cast<char>(Verb_ == 0xFB ? 0xFD : 0xFB);
+            answer += static_cast<char>(b);
+          }
+          Telnet_ = Data;
+          break;
+        case Sub: Telnet_ = b == 0xFF ? SubIac : Sub; break;
+        case SubIac: Telnet_ = b == 0xF0 ? Data : Sub; break;
+      }
+    }
+  }
+
+  void Run() {
+    uint8_t buf[16384];
+    for (;;) {
+      pollfd fds[3] = {{Door, POLLIN, 0}, {Caller, POLLIN, 0}, {Stop[0], POLLIN, 0}};
+      if (poll(fds, 3, -1) < 0) continue;
+      if (fds[2].revents) return;
+      if (fds[0].revents) {
+        ssize_t n = read(Door, buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) continue;
+        if (n <= 0) return;
+        std::string data, answer;
+        FromDoor(buf, static_cast<size_t>(n), data, answer);
+        WriteAll(Caller, data);
+        WriteAll(Door, answer);
+      }
+      if (fds[1].revents) {
+        ssize_t n = read(Caller, buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) continue;
+        if (n <= 0) return;
+        std::string wire;
+        for (ssize_t i = 0; i < n; ++i) {
+          wire += static_cast<char>(buf[i]);
+          if (Telnet && buf[i] == 0xFF) wire += '\xFF';
+        }
+        WriteAll(Door, wire);
+      }
+    }
+  }
+};
+
+// ---- the caller's receivers ----
+
+// Runs argv in directory until it ends, its standard input and output a socket that
+// the caller terminal's master is relayed to, as a terminal program runs its receiver:
+// on the pty itself the receiver's terminal modes would be the sender's too, and its
+// flush of them at the end could take the sender's last acknowledgement. Meanwhile the
+// sysop's console keeps being served and the caller's bytes are the receiver's alone.
+testing::AssertionResult Receive(Door& door, const std::vector<std::string>& argv,
+                                 const std::string& directory, Millis timeout = Millis{90000}) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    return testing::AssertionFailure() << "socketpair failed";
+  door.HasCaller = false;
+  std::string log = directory + "/receiver.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pair[1]);  // the receiver's end: its exit ends the relay
+  Relay relay;
+  relay.Start(door.Caller.Master, pair[0], false);
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int status = 0;
+  bool ended = false;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = door.WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Millis{100});
+    if (!ended && door.Ended) {  // nothing left to serve: wait for the receiver alone
+      pollfd p{pidfd, POLLIN, 0};
+      poll(&p, 1, 100);
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(pidfd);
+  relay.Join();
+  close(pair[0]);
+  door.HasCaller = true;
+  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << argv[0] << (ended ? " failed" : " did not end")
+                                     << ", its log:\n"
+                                     << ReadFile(log);
+}
+
+// The file received under name in directory, in whatever letter case the receiver
+// chose for it.
+std::string Received(const std::string& directory, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string found = entry.path().filename().string();
+    if (found.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size(); ++i)
+      same = same && std::toupper(static_cast<unsigned char>(found[i])) ==
+                         std::toupper(static_cast<unsigned char>(name[i]));
+    if (same) return ReadFile(entry.path().string());
+  }
+  return "<not received>";
+}
+
+int RunHere(const std::vector<std::string>& argv, const std::string& directory) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every byte value, the telnet escape and the flow-control characters among them.
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct TestFile {
+  std::string Name;
+  std::string Bytes;
+};
+
+// Sizes in whole XModem blocks, so that XModem's padding leaves every file as it was.
+const std::vector<TestFile>& Files() {
+  static const std::vector<TestFile> files = {
+      {"SMALL.TXT", RandomBytes(1280, 1)},
+      {"LARGE.BIN", RandomBytes(2 * 1024 * 1024 + 4096, 2)},
+      {"MIDDLE.ZIP", RandomBytes(38400, 3)},
+  };
+  return files;
+}
+
+std::string Settings(const std::string& driver, bool logoffToggle) {
+  std::string r(1797, '\0');
+  auto put = [&](size_t at, const std::string& text) {
+    r[at] = static_cast<char>(text.size());
+    r.replace(at + 1, text.size(), text);
+  };
+  r[0] = logoffToggle;
+  r[1] = 1;
+  r[2] = '\xFF';  // no sysop level within reach: 32767
+  r[3] = '\x7F';
+  r[4] = 1;
+  put(5, driver);
+  put(517, "sz");
+  put(773, "sb");
+  put(1029, "sb -g");
+  put(1285, "sx");
+  return r;
+}
+
+// What the driver's adapter says on the sysop's console just before lrzsz starts: from
+// then on the receiver's first bytes reach the driver, not the door.
+const std::string DriverStarts = "dsz: runs ";
+
+struct DownloadCall : DoorTest {
+  std::string Incoming;
+
+  void SetUp() override {
+    Incoming = At("incoming");
+    fs::create_directory(Incoming);
+    door.Console.Watch(DriverStarts);
+    for (const TestFile& file : Files()) door.Console.Watch("sx files/node1/" + file.Name);
+  }
+
+  // The three files in the catalogue, and a fourth entry that is not marked.
+  void WriteCatalogue(const std::string& driver = "dsz", bool logoffToggle = true) {
+    fs::create_directory(At("data"));
+    fs::create_directory(At("files"));
+    std::string catalogue;
+    int32_t record = 0;
+    for (const TestFile& file : Files()) {
+      CatalogueSlot slot;
+      slot.FileName = file.Name;
+      slot.Desc = "About " + file.Name;
+      catalogue += CatalogueRecord(record++, slot);
+      WriteFile(At("files/" + file.Name), file.Bytes);
+    }
+    CatalogueSlot other;
+    other.FileName = "OTHER.ZIP";
+    other.Desc = "Not marked";
+    other.Password = "secret";
+    catalogue += CatalogueRecord(record++, other);
+    WriteFile(At("files/OTHER.ZIP"), "other");
+    WriteFile(At("data/Stats.Dat"), catalogue);
+    WriteFile(At("data/Stats2.Dat"), Settings(driver, logoffToggle));
+  }
+
+  // DOOR.SYS of a call on COM1 at 38400 bps.
+  void WriteRemoteDropFile() {
+    std::string doorSys = DoorSys("Grace Hopper", 100, 60);
+    doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n38400\r\n");
+    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteFile(At("DOOR.SYS"), doorSys);
+  }
+
+  testing::AssertionResult StartRemote(DoorOptions options = {}) {
+    WriteRemoteDropFile();
+    options.Args = {"door.cfg"};
+    options.CallerLine = true;
+    options.Env.push_back("QUARRYBOX_COM1=stdio");
+    if (auto started = door.Start(dir.Path, options); !started) return started;
+    return ToMenu();
+  }
+
+  testing::AssertionResult ToMenu() {
+    if (auto logo = door.WaitForText(PauseText); !logo) return logo;
+    door.TypeCaller(" ");
+    return door.WaitForText(MenuPrompt);
+  }
+
+  bool Marked(int record) { return U8(ReadFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
+
+  // From the main menu into the basket, the three files added by name.
+  void FillBasket() {
+    door.TypeCaller("d");
+    ASSERT_TRUE(door.WaitForText(" Total Download Bytes : [0]"));
+    size_t total = 0;
+    for (const TestFile& file : Files()) {
+      ASSERT_TRUE(door.WaitForText("[Q]uit : "));
+      door.TypeCaller("a");
+      ASSERT_TRUE(door.WaitForText(" Filename : "));
+      door.TypeCaller(file.Name + "\r");
+      total += file.Bytes.size();
+      ASSERT_TRUE(door.WaitForText(" Total Download Bytes : [" + std::to_string(total) + "]"));
+    }
+    ASSERT_TRUE(door.WaitForText("[Q]uit : "));
+  }
+
+  // "Continue", the log-off question answered.
+  void Continue(bool logoff) {
+    door.TypeCaller("c");
+    ASSERT_TRUE(door.WaitForText(" Logoff after download : "));
+    door.TypeCaller(logoff ? "y" : "n");
+  }
+
+  void ExpectAllReceived() {
+    for (const TestFile& file : Files())
+      EXPECT_TRUE(Received(Incoming, file.Name) == file.Bytes) << file.Name << " differs";
+  }
+
+  std::vector<std::string> BatchLog(const std::string& protocol) {
+    std::vector<std::string> lines = {"Successful transfer", "Downloaded : "};
+    for (const TestFile& file : Files()) lines.push_back(std::string(13, ' ') + file.Name);
+    lines.push_back("Protocol " + protocol);
+    return lines;
+  }
+
+  // The activity log from its first line after the call's entry lines.
+  std::vector<std::string> LogAfterEntry() {
+    std::vector<std::string> lines = LogLines(ReadFile(At("activity.log")));
+    return lines.size() > 3 ? std::vector<std::string>(lines.begin() + 3, lines.end()) : lines;
+  }
+
+  void ExpectEmptyBasketNext() {
+    ASSERT_TRUE(door.WaitForText(MenuPrompt));
+    door.TypeCaller("d");
+    EXPECT_TRUE(door.WaitForText(" Total Download Bytes : [0]"));
+    for (const TestFile& file : Files()) EXPECT_FALSE(door.Console.Contains(file.Name));
+  }
+};
+
+TEST_F(DownloadCall, ZModemBatchOverAPty) {
+  WriteCatalogue();
+  ASSERT_TRUE(StartRemote());
+  FillBasket();
+  Continue(false);
+  ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
+  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
+  ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
+  ExpectAllReceived();
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
+  EXPECT_FALSE(Exists(At("files/node1")));
+  for (int record = 0; record < 3; ++record) EXPECT_FALSE(Marked(record));
+  ExpectEmptyBasketNext();
+}
+
+TEST_F(DownloadCall, YModemBatchAndLogOff) {
+  WriteCatalogue();
+  ASSERT_TRUE(StartRemote());
+  door.TypeCaller("d");
+  ASSERT_TRUE(door.WaitForText("[Q]uit : "));
+  door.TypeCaller("p");
+  ASSERT_TRUE(door.WaitForText("YModem-[G] : "));
+  door.TypeCaller("y");
+  ASSERT_TRUE(door.WaitForText(" [ Current protocol : YModem ]"));
+  door.TypeCaller("q");
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  FillBasket();
+  Continue(true);
+  ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
+  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+  ASSERT_TRUE(Receive(door, {"rb"}, Incoming));
+  ExpectAllReceived();
+  // The closing screen, the hang-up, and the door ends on the lost carrier.
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 0);
+  std::vector<std::string> expected = BatchLog("YModem");
+  for (const std::string& line : {std::string("Logged off after transfer"), Separator,
+                                  std::string("")})
+    expected.push_back(line);
+  EXPECT_EQ(LogAfterEntry(), expected);
+  EXPECT_FALSE(Exists(At("files/node1")));
+  for (int record = 0; record < 3; ++record) EXPECT_FALSE(Marked(record));
+}
+
+TEST_F(DownloadCall, XModemOneRunPerFile) {
+  WriteCatalogue();
+  ASSERT_TRUE(StartRemote());
+  door.TypeCaller("d");
+  ASSERT_TRUE(door.WaitForText("[Q]uit : "));
+  door.TypeCaller("p");
+  ASSERT_TRUE(door.WaitForText("YModem-[G] : "));
+  door.TypeCaller("x");
+  ASSERT_TRUE(door.WaitForText(" [ Current protocol : XModem ]"));
+  door.TypeCaller("q");
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  FillBasket();
+  Continue(false);
+  std::vector<std::string> expected;
+  for (const TestFile& file : Files()) {
+    ASSERT_TRUE(door.WaitForCallerText("Sending " + file.Name + ", prepare for download"));
+    ASSERT_TRUE(door.WaitForSeen("sx files/node1/" + file.Name));
+    ASSERT_TRUE(Receive(door, {"rx", "-c", file.Name}, Incoming));
+    expected.push_back("Downloaded " + file.Name);
+    expected.push_back("Protocol XModem");
+  }
+  ExpectAllReceived();
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_EQ(LogAfterEntry(), expected);
+  EXPECT_FALSE(Exists(At("files/node1")));
+  ExpectEmptyBasketNext();
+}
+
+TEST_F(DownloadCall, ZModemOverTelnet) {
+  WriteCatalogue();
+  WriteRemoteDropFile();
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  DoorOptions options;
+  options.Program = TestProgram();
+  options.Args = {"door.cfg"};
+  options.Env = {std::string(ConnectVariable) + "=" + std::to_string(ntohs(address.sin_port)),
+                 "QUARRYBOX_COM1=fd:" + std::to_string(TelnetLineFd)};
+  ASSERT_TRUE(door.Start(dir.Path, options));
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 15000), 1) << "the door did not connect";
+  int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(connection, 0);
+  termios raw;
+  tcgetattr(door.Caller.Slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(door.Caller.Slave, TCSANOW, &raw);
+  struct Closer {
+    int Fd;
+    ~Closer() { close(Fd); }
+  } closeConnection{connection};  // after the client has stopped
+  Relay client;  // the caller's telnet client, its screen the caller terminal
+  client.Start(connection, door.Caller.Slave, true);
+  door.HasCaller = true;
+
+  ASSERT_TRUE(ToMenu());
+  FillBasket();
+  Continue(false);
+  ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
+  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
+  ExpectAllReceived();
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
+  EXPECT_FALSE(Exists(At("files/node1")));
+  ExpectEmptyBasketNext();
+}
+
+TEST_F(DownloadCall, TheListingReceivedAndUnpacked) {
+  WriteCatalogue();
+  ASSERT_TRUE(StartRemote());
+  door.TypeCaller("x");
+  ASSERT_TRUE(door.WaitForText("[Q]uit : "));
+  door.TypeCaller("z");
+  ASSERT_TRUE(door.WaitForCallerText("[Q]uit : Zmodem"));
+  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
+  ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_FALSE(Exists(At("node1")));
+  std::vector<std::string> log = LogAfterEntry();
+  EXPECT_EQ(log, (std::vector<std::string>{"Successfully ZIP'd QBOXALL.LST",
+                                           "Successful transfer of QBOXALL.ZIP"}));
+
+  std::string archive;
+  for (const auto& entry : fs::directory_iterator(Incoming))
+    if (entry.path().filename().string() != "receiver.log") archive = entry.path().string();
+  ASSERT_EQ(fs::path(archive).filename().string().size(), 11u) << archive;
+  ASSERT_EQ(RunHere({"unzip", "-o", archive}, Incoming), 0);
+  ASSERT_TRUE(Exists(Incoming + "/QBOXALL.LST")) << "stored under its DOS name";
+
+  auto size = [](const TestFile& f) { return "[" + std::to_string(f.Bytes.size()) + "]"; };
+  auto entry = [&](const std::string& name, const std::string& sizeText,
+                   const std::string& password, const std::string& desc) {
+    return name + std::string(12 - name.size(), ' ') + std::string(13 - sizeText.size(), ' ') +
+           sizeText + " " + password + desc;
+  };
+  std::string rule77(77, '\xC4');
+  std::string expected = "\xC9" + rule77 + "\xBB\r\n";
+  expected += "\xB3" + std::string(77, ' ') + "\xB3\r\n";
+  expected += "\xB3" + std::string(21, ' ') + "FileList created by QuarryBOX v1.1" +
+              std::string(22, ' ') + "\xB3\r\n";
+  expected += "\xB3" + std::string(77, ' ') + "\xB3\r\n";
+  expected += "\xC8" + rule77 + "\xBC\r\n";
+  expected += "\xFE" + rule77 + "\xFE\r\n";
+  expected += "\xFE" + rule77 + "\xFE\r\n";
+  expected += "\r\n";
+  for (const TestFile& file : Files())
+    expected += entry(file.Name, size(file), "  ", "About " + file.Name) + "\r\n";
+  expected += entry("OTHER.ZIP", "[5]", "P ", "Not marked") + "\r\n";
+  expected += "\r\n";
+  expected += "\xFE" + std::string(28, '\xC4') + "\xFE END OF LIST \xFE" +
+              std::string(33, '\xC4') + "\xFE\r\n";
+  EXPECT_EQ(ReadFile(Incoming + "/QBOXALL.LST"), expected);
+}
+
+TEST_F(DownloadCall, ADriverThatCannotBeFoundLeavesTheMarks) {
+  WriteCatalogue("nodriver");
+  ASSERT_TRUE(StartRemote());
+  FillBasket();
+  Continue(false);
+  ASSERT_TRUE(door.WaitForText("Error on Transfer!"));
+  int row = door.Console.FindRow("Program file not found");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(door.Console.Fg(1, row), Red);
+  EXPECT_EQ(door.Console.Fg(1, door.Console.FindRow("Error on Transfer!")), Red);
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  std::vector<std::string> expected = {"Error in transfer of :"};
+  for (const TestFile& file : Files()) expected.push_back(std::string(23, ' ') + file.Name);
+  expected.push_back("Protocol ZModem");
+  EXPECT_EQ(LogAfterEntry(), expected);
+  for (int record = 0; record < 3; ++record) EXPECT_TRUE(Marked(record)) << record;
+  EXPECT_FALSE(Marked(3));
+  EXPECT_FALSE(Exists(At("files/node1")));
+}
+
+// The protocol driver's adapter on its own: the DOS command line it takes, the lrzsz
+// program and options it runs, and its failures.
+struct DriverAdapter : testing::Test {
+  TempDirectory dir;
+  std::string Tool(const std::string& name) const {
+    return fs::path(QUARRYBOX_BINARY).parent_path().string() + "/" + name;
+  }
+
+  // Runs the tool in dir with handle 3 on a pty and PATH leading to fake lrzsz programs
+  // that note their arguments; returns the exit code.
+  int Run(const std::string& tool, const std::vector<std::string>& args, std::string& err,
+          const std::string& path = "") {
+    fs::create_directory(dir.Path + "/bin");
+    for (const char* fake : {"sz", "sb", "sx"}) {
+      std::string file = dir.Path + "/bin/" + fake;
+      WriteFile(file, std::string("#!/bin/sh\necho ") + fake + " \"$@\" > ran.txt\nexit 7\n");
+      fs::permissions(file, fs::perms::owner_all);
+    }
+    Terminal line(true);
+    std::string errPath = dir.Path + "/err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.Path.c_str()) != 0) _exit(126);
+      setenv("PATH", (path.empty() ? dir.Path + "/bin:/usr/bin:/bin" : path).c_str(), 1);
+      int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(errFd, 2);
+      dup2(line.Slave, 3);
+      std::vector<std::string> all = {tool};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    err = ReadFile(errPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(DriverAdapter, DosCommandLinesBecomeLrzszRuns) {
+  fs::create_directories(dir.Path + "/files/node1");
+  for (const char* name : {"B.ZIP", "a.txt", "C.Dat"}) WriteFile(dir.Path + "/files/node1/" + name, "x");
+  const std::string staged = dir.Path + "/files/node1/";
+  struct Case {
+    std::string Tool;
+    std::vector<std::string> Args;
+    std::string Ran;
+  } cases[] = {
+      {"dsz", {"port", "2", "sz", "files\\node1\\*.*"},
+       "sz " + staged + "B.ZIP " + staged + "C.Dat " + staged + "a.txt"},
+      {"gsz", {"port", "1", "SB", "-g", "FILES\\NODE1\\*.ZIP"}, "sb " + staged + "B.ZIP"},
+      {"dsz", {"port", "2", "sb", "files/node1/c.dat"}, "sb " + staged + "C.Dat"},
+      {"dsz", {"port", "2", "sx", "-k", "files\\node1\\A.TXT"}, "sx -k " + staged + "a.txt"},
+      {"dsz", {"port", "2", "speed", "38400", "sz", "C:" + dir.Path + "/files/node1/b.zip"},
+       "sz " + staged + "B.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[2]);
+    std::string err;
+    fs::remove(dir.Path + "/ran.txt");
+    EXPECT_EQ(Run(Tool(c.Tool), c.Args, err), 7) << "the transfer's exit code";
+    // An absolute DOS path reaches lrzsz as an absolute host path, a relative one as a
+    // relative one; both are compared from the door directory on.
+    auto relative = [&](std::string text) {
+      for (size_t at; (at = text.find(dir.Path + "/")) != std::string::npos;)
+        text.erase(at, dir.Path.size() + 1);
+      return text;
+    };
+    std::string ran = relative(ReadFile(dir.Path + "/ran.txt"));
+    std::string expected = relative(c.Ran);
+    EXPECT_EQ(ran, expected + "\n");
+    EXPECT_NE(err.find(c.Tool + ": runs "), std::string::npos) << err;
+  }
+}
+
+TEST_F(DriverAdapter, FailuresAreSaidAndNothingIsSent) {
+  fs::create_directories(dir.Path + "/files/node1");
+  WriteFile(dir.Path + "/files/node1/A.ZIP", "x");
+  std::string err;
+  EXPECT_EQ(Run(Tool("dsz"), {"port", "2", "sz", "files\\node1\\A.ZIP"}, err, "/nonexistent"), 127);
+  EXPECT_NE(err.find("dsz: lrzsz's sz not found"), std::string::npos) << err;
+  EXPECT_NE(Run(Tool("dsz"), {"port", "2", "sz", "files\\node2\\*.*"}, err), 0);
+  EXPECT_NE(err.find("nothing to send"), std::string::npos) << err;
+  EXPECT_NE(Run(Tool("dsz"), {"port", "2", "rz", "files\\node1\\A.ZIP"}, err), 0);
+  EXPECT_NE(err.find("unknown command rz"), std::string::npos) << err;
+  EXPECT_FALSE(Exists(dir.Path + "/ran.txt"));
+}
+
+}  // namespace
+}  // namespace e2e

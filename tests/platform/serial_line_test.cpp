@@ -1,0 +1,416 @@
+// UARTs bridged to host lines: a pty pair standing in for the caller's line, telnet
+// over socket pairs, the door's standard input and output on pipes and ptys. The door's
+// driver is played here at register level, the way it programs COM1.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/line.h"
+#include "platform/pc_interrupts.h"
+#include "platform/pc_ports.h"
+#include "platform/serial_internal.h"
+#include "platform/serial_ports.h"
+
+namespace {
+
+constexpr uint16_t Base = 0x3F8;
+constexpr uint16_t Ier = Base + 1, Fcr = Base + 2, Lcr = Base + 3, Mcr = Base + 4;
+constexpr uint16_t Lsr = Base + 5, Msr = Base + 6;
+
+std::string Ring;
+int HandlerCalls = 0;
+
+void ReceiveHandler() {
+  ++HandlerCalls;
+  if ((PortIn(Fcr) & 0x07) == 0x04) {
+    do Ring += static_cast<char>(PortIn(Base));
+    while (PortIn(Lsr) & 0x01);
+  }
+  PortOut(0x20, 0x20);
+}
+
+void OpenLikeTheDoor() {
+  PortIn(Base);
+  PortIn(Fcr);
+  DisableInterrupts();
+  SetIntVec(0x0C, ReceiveHandler);
+  PortOut(Mcr, PortIn(Mcr) | 0x0B);
+  PortOut(Ier, 0x01);
+  PortOut(0x21, PortIn(0x21) & ~0x10);
+  EnableInterrupts();
+  PortOut(Fcr, 0xC1);
+}
+
+void SendByte(uint8_t byte) {
+  while (!(PortIn(Lsr) & 0x20)) {
+  }
+  PortOut(Base, byte);
+}
+
+void SendText(const std::string& text) {
+  for (char c : text) SendByte(static_cast<uint8_t>(c));
+}
+
+bool Readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) > 0;
+}
+
+// Everything that arrives on fd until `size` bytes are there or `ms` pass in silence.
+std::string ReadUpTo(int fd, size_t size, int ms = 2000) {
+  std::string got;
+  char buf[4096];
+  while (got.size() < size && Readable(fd, ms)) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+std::string Pattern(size_t size) {
+  std::string s(size, ' ');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(0x20 + (i * 7) % 95);
+  return s;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// An interrupt point at which the line is looked at: the platform spares the host's
+// descriptors for a moment between two looks while the door is busy.
+void ServiceTheLine() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  InterruptPoint();
+}
+
+void UntilRingHas(size_t size) {
+  for (int i = 0; i < 50 && Ring.size() < size; ++i) ServiceTheLine();
+}
+
+class SerialPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);
+    Master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(Master, 0);
+    ASSERT_EQ(grantpt(Master), 0);
+    ASSERT_EQ(unlockpt(Master), 0);
+    SlavePath = ptsname(Master);
+    setenv("QUARRYBOX_COM1", SlavePath.c_str(), 1);
+    ResetPcHardware();
+    Ring.clear();
+    HandlerCalls = 0;
+  }
+  void TearDown() override {
+    ResetPcHardware();
+    if (Peek >= 0) close(Peek);
+    if (Master >= 0) close(Master);
+    unsetenv("QUARRYBOX_COM1");
+  }
+  // A descriptor of the test's own on the slave, to see what waits there.
+  void OpenPeek() { Peek = open(SlavePath.c_str(), O_RDWR | O_NOCTTY); }
+  void WaitForSlaveInput(int size) {
+    for (int i = 0; i < 200; ++i) {
+      int n = 0;
+      ioctl(Peek, FIONREAD, &n);
+      if (n >= size) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  int Master = -1;
+  int Peek = -1;
+  std::string SlavePath;
+};
+
+}  // namespace
+
+TEST_F(SerialPty, TypedBytesEnterTheFifoAtInterruptPointsAsMuchAsItTakes) {
+  OpenLikeTheDoor();
+  OpenPeek();
+  std::string typed = "The quick brown fox jumps over the lazy dog";
+  ASSERT_EQ(write(Master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  WaitForSlaveInput(static_cast<int>(typed.size()));
+  EXPECT_EQ(Ring, "");
+  ServiceTheLine();
+  EXPECT_EQ(Ring, typed.substr(0, 16));  // one FIFO full; the rest waits in the kernel
+  EXPECT_EQ(HandlerCalls, 1);
+  UntilRingHas(typed.size());
+  EXPECT_EQ(Ring, typed);  // the last few come with the character time-out
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
+}
+
+TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
+  UseFakeClock(0);  // the collected output must not fall due by time meanwhile
+  OpenLikeTheDoor();
+  std::string screen = Pattern(3000);
+  SendText(screen);
+  EXPECT_FALSE(Readable(Master, 50));
+  Idle();
+  EXPECT_EQ(ReadUpTo(Master, screen.size()), screen);
+}
+
+TEST_F(SerialPty, AClosedMasterReadsAsLostCarrierAndWaitsStillBlock) {
+  OpenLikeTheDoor();
+  ServiceTheLine();
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
+  close(Master);
+  Master = -1;
+  ServiceTheLine();
+  uint8_t msr = PortIn(Msr);
+  EXPECT_EQ(msr & 0x88, 0x08);  // DCD gone, with its delta
+  // A loop waiting on the carrier and the clock, as the driver's waits do.
+  int reads = 0, ticks = 0;
+  uint16_t last = BiosTicks();
+  while (ticks < 5 && reads < 100000) {
+    ++reads;
+    PortIn(Msr);
+    uint16_t now = BiosTicks();
+    if (now != last) ++ticks;
+    last = now;
+  }
+  EXPECT_EQ(ticks, 5);
+  EXPECT_LT(reads, 5 * 20);
+}
+
+TEST_F(SerialPty, DroppingDtrHangsUpAPty) {
+  OpenLikeTheDoor();
+  ServiceTheLine();
+  PortOut(Mcr, PortIn(Mcr) & ~0x01);
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0);
+  char c;
+  EXPECT_EQ(read(Master, &c, 1), -1);  // the caller's side sees the hang-up
+  EXPECT_EQ(errno, EIO);
+  PortOut(Mcr, PortIn(Mcr) | 0x01);
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0);
+  EXPECT_EQ(ComLineFd(1), -1);
+}
+
+TEST_F(SerialPty, SpeedAndFormatFollowTheDivisorAndLineControl) {
+  OpenLikeTheDoor();
+  OpenPeek();
+  uint8_t lcr = PortIn(Lcr);
+  PortOut(Lcr, lcr | 0x80);
+  PortOut(Base, 0x30);  // divisor 48: 2400
+  PortOut(Ier, 0x00);
+  PortOut(Lcr, lcr);
+  PortOut(Lcr, 0x1E);  // 7 data bits, even parity, 2 stop bits
+  termios t{};
+  ASSERT_EQ(tcgetattr(Peek, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  // A pty keeps itself at 8 bits without parity; what a serial port would be given:
+  const termios& asked = Com(0).Line.Ttys[0].Current;
+  EXPECT_EQ(asked.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_EQ(asked.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB));
+  EXPECT_FALSE(t.c_lflag & ICANON);
+  EXPECT_GE(ComLineFd(1), 0);
+  CloseLines();
+  ASSERT_EQ(tcgetattr(Peek, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ICANON);  // the modes are given back at the end
+}
+
+TEST_F(SerialPty, AFullPtyLosesNothingAndKeepsTheOrder) {
+  OpenLikeTheDoor();
+  const std::string sent = Pattern(96 * 1024);
+  std::string got;
+  std::thread caller([&] {
+    // A slow caller: the pty fills up and stays full.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    char buf[512];
+    while (got.size() < sent.size() && Readable(Master, 5000)) {
+      ssize_t n = read(Master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  });
+  long lsrReads = 0;
+  for (char c : sent) {
+    while (++lsrReads, !(PortIn(Lsr) & 0x20)) {
+    }
+    PortOut(Base, static_cast<uint8_t>(c));
+  }
+  FlushLines();
+  caller.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+  EXPECT_GT(lsrReads, static_cast<long>(sent.size()));  // THR did stay full at times
+  // On the real clock the waits for room blocked instead of polling LSR in a loop.
+  if (!FakeClockInUse()) {
+    EXPECT_LT(lsrReads, static_cast<long>(sent.size()) + 20000);
+  }
+}
+
+namespace {
+
+const std::string Offers = Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0});
+
+class SerialSocket : public testing::Test {
+ protected:
+  void Connect(int type) {
+    signal(SIGPIPE, SIG_IGN);
+    ResetPcHardware();
+    Ring.clear();
+    ASSERT_EQ(socketpair(AF_UNIX, type, 0, Fds), 0);
+    BindComToSocket(1, Fds[0]);
+    OpenLikeTheDoor();
+  }
+  void TearDown() override {
+    ResetPcHardware();
+    for (int fd : Fds)
+      if (fd >= 0) close(fd);
+  }
+  void CallerSends(const std::string& bytes) {
+    ASSERT_EQ(write(Fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string CallerGets() {
+    std::string got;
+    char buf[8192];
+    ssize_t n;
+    while ((n = recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
+    return got;
+  }
+
+  int Fds[2] = {-1, -1};
+};
+
+}  // namespace
+
+TEST_F(SerialSocket, TelnetIsNegotiatedAndTakenOutOfTheCallersBytes) {
+  Connect(SOCK_STREAM);
+  Idle();
+  EXPECT_EQ(CallerGets(), Offers);
+  // A client's answers to the offers, its own offers, a window size, and typing with
+  // Enter as CR NUL and CR LF and an escaped 0xFF.
+  CallerSends(Bytes({255, 253, 1, 255, 253, 3, 255, 253, 0, 255, 251, 0, 255, 251, 31,
+                     255, 253, 5, 255, 250, 31, 0, 80, 0, 24, 255, 240}) +
+              "a\r" + Bytes({0}) + "b\r\nc" + Bytes({255, 255}) + "d" + Bytes({255, 241}) +
+              "e");
+  UntilRingHas(7);
+  EXPECT_EQ(Ring, "a\rb\rc\xFF" "de");
+  Idle();
+  // Acknowledgements get no answer; window size and STATUS are refused.
+  EXPECT_EQ(CallerGets(), Bytes({255, 254, 31, 255, 252, 5}));
+  SendText("x\xFFy\r\n");
+  Idle();
+  EXPECT_EQ(CallerGets(), "x\xFF\xFFy\r\n");
+}
+
+TEST_F(SerialSocket, WithoutBinaryACarriageReturnGoesAsCrNul) {
+  Connect(SOCK_STREAM);
+  Idle();
+  CallerGets();
+  CallerSends(Bytes({255, 254, 0}));  // DONT BINARY
+  ServiceTheLine();
+  SendText("1\r2\r\n");
+  Idle();
+  // The refusal of our offer gets no answer.
+  EXPECT_EQ(CallerGets(), "1\r" + Bytes({0}) + "2\r" + Bytes({0}) + "\n");
+}
+
+TEST_F(SerialSocket, TheConnectionIsTheCarrier) {
+  Connect(SOCK_STREAM);
+  ServiceTheLine();
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
+  close(Fds[1]);
+  Fds[1] = -1;
+  ServiceTheLine();
+  EXPECT_EQ(PortIn(Msr) & 0x88, 0x08);
+  SendText("into nothing");  // sending after a hang-up runs on instead of waiting
+  FlushLines();
+}
+
+TEST_F(SerialSocket, DroppingDtrEndsTheConnection) {
+  Connect(SOCK_STREAM);
+  Idle();
+  CallerGets();
+  SendText("bye");
+  PortOut(Mcr, PortIn(Mcr) & ~0x01);
+  std::string got;
+  char buf[64];
+  ssize_t n;
+  while ((n = recv(Fds[1], buf, sizeof buf, 0)) > 0) got.append(buf, n);
+  EXPECT_EQ(got, "bye");  // what the door sent before hanging up still arrives
+  EXPECT_EQ(n, 0);        // then the caller sees the connection end
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0);
+}
+
+TEST_F(SerialSocket, AScreenLeavesInOneWriteWhenTheDoorWaits) {
+  UseFakeClock(0);
+  Connect(SOCK_SEQPACKET);  // keeps the boundaries of the door's writes
+  Idle();
+  EXPECT_EQ(CallerGets(), Offers);
+  std::string screen = Pattern(4000);
+  SendText(screen);
+  EXPECT_FALSE(Readable(Fds[1], 0));
+  Idle();
+  char buf[8192];
+  EXPECT_EQ(recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT), static_cast<ssize_t>(screen.size()));
+  EXPECT_EQ(std::string(buf, screen.size()), screen);
+  EXPECT_EQ(recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT), -1);
+}
+
+TEST(StdioLine, TheCarrierIsInputNotAtItsEnd) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  Line line;
+  ASSERT_TRUE(OpenStdioLine(line, in[0], out[1]));
+  ASSERT_EQ(write(in[1], "hi", 2), 2);
+  uint8_t buf[16];
+  EXPECT_EQ(line.Ops->Receive(line, buf, sizeof buf), 2u);
+  EXPECT_TRUE(line.Ops->ModemLines(line).Dcd);
+  line.Ops->Queue(line, 'o');
+  line.Ops->Queue(line, 'k');
+  EXPECT_EQ(SendLine(line), 2u);
+  EXPECT_EQ(ReadUpTo(out[0], 2), "ok");
+  close(in[1]);
+  EXPECT_EQ(line.Ops->Receive(line, buf, sizeof buf), 0u);
+  EXPECT_FALSE(line.Ops->ModemLines(line).Dcd);
+  EXPECT_TRUE(line.Ops->ModemLines(line).Cts);
+  CloseLine(line);
+  close(in[0]);
+  close(out[0]);
+  close(out[1]);
+}
+
+TEST(StdioLine, ATerminalIsRawForTheCallAndDroppingDtrClosesOurEnd) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  Line line;
+  ASSERT_TRUE(OpenStdioLine(line, slave, slave));
+  termios t{};
+  tcgetattr(slave, &t);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+  line.DtrUp = true;
+  line.Ops->SetModemControl(line, false, false);
+  EXPECT_TRUE(line.Gone);
+  char c;
+  EXPECT_EQ(read(master, &c, 1), -1);  // no descriptor of ours holds the slave now
+  EXPECT_EQ(errno, EIO);
+  CloseLine(line);
+  close(slave);
+  close(master);
+}

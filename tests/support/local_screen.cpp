@@ -1,0 +1,23 @@
+#include "support/local_screen.h"
+
+#include "platform/console.h"
+#include "term/ansi_emulator.h"
+
+void ResetLocalScreen() {
+  SetTextWindow(1, 1, ScreenCols, ScreenRows);
+  ClearWindow(7);
+  SetTextWindow(1, 1, ScreenCols, 23);
+  CurrentAttr = 7;
+  AnsiPending.clear();
+  SavedRow = 1;
+  SavedCol = 1;
+}
+
+std::string ScreenRowText(int y) {
+  std::string row;
+  const ScreenCell* cells = VideoMemory() + (y - 1) * ScreenCols;
+  for (int x = 0; x < ScreenCols; ++x) row += static_cast<char>(cells[x].Ch);
+  return row;
+}
+
+uint8_t ScreenAttrAt(int x, int y) { return VideoMemory()[(y - 1) * ScreenCols + (x - 1)].Attr; }
