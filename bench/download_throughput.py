@@ -3,12 +3,12 @@
 
 The door runs a remote call on a pty (DOOR.SYS on COM1 at 38400 bps, the line on its
 standard input and output, no sysop console); the caller adds one file to the basket
-and continues, and lrzsz's rz receives it on the pty master once the sender has
+and continues, and lrzsz's rz receives it from the pty master once the sender has
 announced itself, as a terminal program's auto-download would. Measured:
 
   door span:      from "C" (Continue) to the end of rz;
   door transfer:  from the sender's first ZModem header to the end of rz;
-  direct:         sz on a pty slave to rz on its master, same file, same run.
+  direct:         sz on a pty slave to rz behind its master, same file, same run.
 
 The ratios are direct time / door time, that is door throughput / direct throughput.
 
@@ -22,6 +22,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import threading
 import tempfile
 import time
 import tty
@@ -120,6 +121,38 @@ class Caller:
         os.write(self.master, keys)
 
 
+def receive(master, directory):
+    """Runs rz in directory until it ends, on a pty of its own relayed to the caller's pty
+    master, as a terminal program runs its receiver: rz on the caller's pty itself would
+    set the sender's terminal modes as well (the master's are the slave's) and leave the
+    end of the session to chance."""
+    own_master, own_slave = os.openpty()
+    tty.setraw(own_slave)
+    rz = subprocess.Popen(["rz", "-y"], cwd=directory, stdin=own_slave, stdout=own_slave,
+                          stderr=subprocess.DEVNULL)
+    done = threading.Event()
+
+    def relay():
+        while not done.is_set():
+            ready, _, _ = select.select([master, own_master], [], [], 0.1)
+            if own_master in ready:
+                os.write(master, os.read(own_master, 1 << 16))
+            if master in ready:
+                os.write(own_master, os.read(master, 1 << 16))
+
+    worker = threading.Thread(target=relay)
+    worker.start()
+    try:
+        code = rz.wait(timeout=600)
+    finally:
+        done.set()
+        worker.join()
+        os.close(own_slave)
+        os.close(own_master)
+    if code != 0:
+        raise RuntimeError("rz failed")
+
+
 def received_file(directory, name):
     for entry in os.listdir(directory):
         if entry.upper() == name.upper():
@@ -165,10 +198,7 @@ def door_run(binary, payload, work):
         caller.type(b"c")
         caller.wait_for(ZRQINIT, timeout=120.0)
         announced = time.monotonic()
-        rz = subprocess.Popen(["rz", "-y"], cwd=incoming, stdin=master, stdout=master,
-                              stderr=subprocess.DEVNULL)
-        if rz.wait(timeout=600) != 0:
-            raise RuntimeError("rz failed on the door's transfer")
+        receive(master, incoming)
         ended = time.monotonic()
         caller.wait_for(b"[ Which ] : ", timeout=60.0)
         caller.type(b"q")
@@ -192,11 +222,10 @@ def direct_run(payload, work):
     tty.setraw(master)
     started = time.monotonic()
     sz = subprocess.Popen(["sz", payload], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
-    rz = subprocess.Popen(["rz", "-y"], cwd=incoming, stdin=master, stdout=master,
-                          stderr=subprocess.DEVNULL)
     os.close(slave)
-    if rz.wait(timeout=600) != 0 or sz.wait(timeout=60) != 0:
-        raise RuntimeError("sz to rz failed")
+    receive(master, incoming)
+    if sz.wait(timeout=60) != 0:
+        raise RuntimeError("sz failed")
     ended = time.monotonic()
     os.close(master)
     if not same_file(payload, received_file(incoming, os.path.basename(payload))):

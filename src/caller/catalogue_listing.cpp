@@ -3,6 +3,7 @@
 #include "caller/catalogue_listing.h"
 
 #include "caller/file_list.h"
+#include "caller/send_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "door/status_line.h"
@@ -204,14 +205,9 @@ void SendListing() {
                                                         "\\qboxall.zip"));
   DoorNewLines(4);
   ColorRed();
-  if (failed) {
-    DoorWriteLn("Error on Transfer!");
-    Delay(1500);
-    LogActivity("Error on transfer of QBOXALL.ZIP");
-  } else {
-    DoorWriteLn("Transfer Successful!");
-    Delay(500);
-    LogActivity("Successful transfer of QBOXALL.ZIP");
-  }
+  DoorWriteLn(failed ? "Error on Transfer!" : "Transfer Successful!");
+  Delay(failed ? 1500 : 500);
+  DropTransferLeftovers();
+  LogActivity(failed ? "Error on transfer of QBOXALL.ZIP" : "Successful transfer of QBOXALL.ZIP");
   RedrawStatusLine();
 }

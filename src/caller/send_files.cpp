@@ -52,24 +52,25 @@ void Announce(const std::string& text) {
   DoorWriteLn(text);
 }
 
-// The verdict stands four lines below whatever the driver left on the screens.
-void Verdict(bool failed) {
+// The verdict stands four lines below whatever the driver left on the screens. During
+// its wait the last of the receiver's bytes arrive; they go with the wait.
+void Verdict(bool failed, unsigned successWaitMs) {
   DoorNewLines(4);
   ColorRed();
   DoorWriteLn(failed ? "Error on Transfer!" : "Transfer Successful!");
+  Delay(failed ? 1500 : successWaitMs);
+  DropTransferLeftovers();
 }
 
 void SendOneByXModem(const std::string& fileName) {
   Announce(CutText("Sending " + fileName + ", prepare for download"));
   bool failed = RunProgram(Settings.DriverName, DriverArguments(Settings.XModemCmd, fileName));
-  Verdict(failed);
+  Verdict(failed, 1000);
   if (failed) {
-    Delay(1500);
     LogActivity(CutText("Error in transfer of " + fileName));
     LogActivity("Protocol XModem");
     return;
   }
-  Delay(1000);
   LogActivity(CutText("Downloaded " + fileName));
   LogActivity("Protocol XModem");
   // Only the catalogue's flags go; the marks file still lists the files yet to send.
@@ -79,14 +80,12 @@ void SendOneByXModem(const std::string& fileName) {
 void SendBatch() {
   Announce("Sending marked file(s), prepare for download");
   bool failed = RunProgram(Settings.DriverName, DriverArguments(BatchCommand(), "*.*"));
-  Verdict(failed);
+  Verdict(failed, 500);
   if (failed) {
-    Delay(1500);
     LogActivity("Error in transfer of :");
     CountMarkEntries();
     ForEachMark([](const std::string& name) { LogActivity(std::string(23, ' ') + name); });
   } else {
-    Delay(500);
     ClearMarks();
     LogActivity("Successful transfer");
     LogActivity("Downloaded : ");
@@ -116,6 +115,10 @@ void LogOff() {
 }
 
 }  // namespace
+
+void DropTransferLeftovers() {
+  while (CarrierPresent() && CharAvailable()) GetChar();
+}
 
 void CopyMarkedFiles() {
   DoorClearScreenWhite();

@@ -9,3 +9,7 @@ void CopyMarkedFiles();
 // Runs the driver over the staged files (once per file for XModem), logs the outcome,
 // removes the staging directory and, with logoff, closes a remote call and hangs up.
 void SendMarkedFiles(bool logoff);
+
+// Drops what the caller's side of a transfer sent after the driver had gone (a repeated
+// header, the tail of its handshake): protocol bytes, never keys for the next prompt.
+void DropTransferLeftovers();

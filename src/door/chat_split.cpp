@@ -44,8 +44,10 @@ std::string RowCharacters(int firstRow, int rows, int columns) {
   return text;
 }
 
+// The door's own screen clear: a form feed clears only ANSI-BBS terminals, not the
+// VT100 kind, where the old screen would stay around the panes.
 void DrawPanes() {
-  DoorWrite("\f");
+  DoorClearScreen();
   DoorGotoXY(1, 11);
   DoorSetColor(14, 0);
   DoorWriteRepeat("\xCD", ScreenCols);

@@ -16,10 +16,13 @@ namespace {
 SavedScreen ShellScreen;
 
 void RunInterpreter() {
+  // COMSPEC may carry options after the interpreter's name (/E:1024); the shell still
+  // starts with an empty command line.
   std::string comspec = GetEnv("COMSPEC");
-  if (comspec.empty()) return;
+  std::string program = comspec.substr(0, comspec.find(' '));
+  if (program.empty()) return;
   DosExecRequest request;
-  request.Program = comspec;
+  request.Program = program;
   // Whether it ran and how it ended changes nothing: the sysop has seen it.
   DosExec(request);
 }

@@ -12,21 +12,20 @@
 #include "platform/clock.h"
 #include "sysop/sysop_menu.h"
 #include "term/door_output.h"
+#include "term/menu_line.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"
 
 namespace {
 
-// The caller and sysop functions behind D, L, X and S; each becomes its one call as
-// those functions arrive.
+// The basket works from the marks file, which is rebuilt from the catalogue first.
 void DownloadMarked() {
   RebuildMarks();
   DownloadBasket();
 }
 void ListFiles() { ShowFileList(true); }
-void DownloadListing() { BuildListing(); }
-void EnterSysopMenu() { SysopMenu(); }
 
+// "?" only redraws, which every command does on its way back.
 void RedrawMenu() {}
 
 void ToggleColor() {
@@ -52,13 +51,12 @@ const Command Commands[] = {
     {'L', "View List of Files  ", "List Files", ListFiles},
     {'H', "Help Me!!           ", "Help!!", ShowCallerHelp},
     {'T', "Toggle Color        ", "Toggle Color", ToggleColor},
-    {'X', "Download Filelist   ", "Download List", DownloadListing},
+    {'X', "Download Filelist   ", "Download List", BuildListing},
     {'Q', "Quit to BBS         ", "Quit to BBS", nullptr},
-    {'S', "Sysop Menu          ", "Sysop Menu", EnterSysopMenu},
+    {'S', "Sysop Menu          ", "Sysop Menu", SysopMenu},
     {'?', nullptr, "Redraw Menu", RedrawMenu},
 };
 
-const std::string Rule = "\xC4";
 // Indent and run of every menu line fill this many columns, so that the brackets of
 // all lines and of the prompt stand in one column.
 constexpr int LeadWidth = 23;
@@ -68,33 +66,6 @@ const Command& CommandFor(char key) {
     if (command.Key == key) return command;
   }
   return Commands[std::size(Commands) - 1];
-}
-
-void WriteMenuLine(const Command& command, int indent) {
-  ColorDarkGray();
-  DoorWriteRepeat(" ", indent);
-  DoorWriteRepeat(Rule, LeadWidth - indent);
-  DoorWrite("[ ");
-  ColorWhite();
-  DoorWrite(std::string(1, command.Key));
-  ColorDarkGray();
-  DoorWrite(" ]\xC4\xC4\xC4[ ");
-  ColorCyan();
-  DoorWrite(command.Label);
-  ColorDarkGray();
-  DoorWriteLn("]");
-}
-
-void WriteMenuPrompt() {
-  ColorDarkGray();
-  DoorWriteRepeat(Rule, LeadWidth);
-  DoorWrite("[ ");
-  ColorWhite();
-  DoorWrite("Which ");
-  ColorDarkGray();
-  DoorWrite("] ");
-  ColorWhite();
-  DoorWrite(": ");
 }
 
 }  // namespace
@@ -107,7 +78,8 @@ void ShowMainMenu() {
   for (const Command& command : Commands) {
     if (command.Label == nullptr) continue;
     if (command.Key == 'S' && !SysopAccess) continue;
-    WriteMenuLine(command, indent--);
+    WriteMenuLine(indent, LeadWidth - indent, command.Key, command.Label);
+    --indent;
   }
   DoorNewLines(2);
 }

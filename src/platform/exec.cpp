@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ struct ChildHandles {
   int Source[HandleCount] = {-1, -1, -1, -1, -1};
   int Foreground = -1;  // the door's controlling terminal among them, when it owns it
   int Line = -1;        // the caller's line, watched for a hang-up
+  // The sysop's terminal among them when it is not the door's controlling terminal (the
+  // caller's line is, under a BBS): the child takes it as its own in a new session, or
+  // an interactive program there would stop itself for want of job control.
+  int Session = -1;
 };
 
 std::vector<std::string> SplitTail(const std::string& tail) {
@@ -109,6 +114,8 @@ ChildHandles ChooseHandles(const DosExecRequest& request, const RunFiles& files)
   h.Source[4] = files.Null;
   for (int fd : h.Source)
     if (h.Foreground < 0 && OwnsTerminal(fd)) h.Foreground = fd;
+  for (int i = 0; i < 3; ++i)
+    if (h.Foreground < 0 && console >= 0 && h.Source[i] == console) h.Session = console;
   return h;
 }
 
@@ -129,7 +136,12 @@ void DefaultSignals() {
 // After fork: only async-signal-safe calls from here to the exec.
 [[noreturn]] void StartChild(const ChildHandles& h, int report, const char* path,
                              char* const argv[]) {
-  setpgid(0, 0);
+  if (h.Session >= 0) {
+    setsid();
+    ioctl(h.Session, TIOCSCTTY, 0);
+  } else {
+    setpgid(0, 0);
+  }
   if (h.Foreground >= 0) {
     signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
     tcsetpgrp(h.Foreground, getpid());
@@ -205,7 +217,9 @@ void Spawn(const std::string& path, char* const argv[], const ChildHandles& h, i
   if (pid < 0) {
     result = {ExecFailed, ExecError(forkErrno), 0, 0};
   } else {
-    setpgid(pid, pid);  // as the child does: whichever of the two runs first
+    // As the child does, whichever of the two runs first; a session leader to be must
+    // not be made a group leader first.
+    if (h.Session < 0) setpgid(pid, pid);
     if (h.Foreground >= 0) HandTerminal(h.Foreground, pid);
     int code = 0;
     ssize_t n;

@@ -19,16 +19,23 @@ namespace {
 constexpr int64_t SequenceWaitMicros = 25000;
 // Past this the sysop is typing faster than the door reads; the rest is dropped.
 constexpr size_t QueueLimit = 4096;
+// While the door is busy (a screen going out touches the ports thousands of times), the
+// terminal is asked for input at most this often; after every wait, at once.
+constexpr int64_t CheckMicros = 200;
 
 struct KeyboardState {
   int Fd = -1;
   std::string Pending;  // bytes of a key not yet complete
   int64_t LastByteAt = 0;
   std::string Keys;     // decoded key codes, ready for ReadKey
+  int64_t CheckedAt = -1;
 };
 KeyboardState Kbd;
 
 void ReadTerminal() {
+  int64_t now = MonotonicMicros();
+  if (Kbd.CheckedAt >= 0 && now - Kbd.CheckedAt < CheckMicros) return;
+  Kbd.CheckedAt = now;
   pollfd p{Kbd.Fd, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return;
   char buf[256];
@@ -54,6 +61,9 @@ void ServiceKeyboard() {
   if (Kbd.Keys.size() < QueueLimit) Kbd.Keys += keys;
 }
 
+// Wait step.
+void CheckAfterWait() { Kbd.CheckedAt = -1; }
+
 }  // namespace
 
 void KeyboardAttach(int fd) {
@@ -61,6 +71,7 @@ void KeyboardAttach(int fd) {
   Kbd.Pending.clear();
   WatchInput(fd);
   AddInterruptPointStep(ServiceKeyboard);
+  AddWaitStep(CheckAfterWait);
 }
 
 void KeyboardDetach() {

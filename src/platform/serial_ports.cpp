@@ -2,6 +2,8 @@
 // line its setting names, opened when the door first touches the port.
 #include "platform/serial_ports.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
@@ -141,12 +143,15 @@ void ResumeLines() {
     if (Com(i).Attached) ReapplyLineModes(Com(i).Line);
 }
 
-void BindComToSocket(int port, int fd) {
+bool BindComToSocket(int port, int fd) {
   ComPort* c = Port(port);
-  if (!c || fd < 0) return;
+  struct stat st {};
+  if (!c || fd < 0 || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
   DetachLine(*c);
   c->Tried = true;
-  if (OpenSocketLine(c->Line, fd)) LineAttached(*c);
+  if (!OpenSocketLine(c->Line, fd)) return false;
+  LineAttached(*c);
+  return true;
 }
 
 void SetComIrq(int port, int irq) {

@@ -19,8 +19,8 @@ int ComLineFd(int port);
 void ResumeLines();
 
 // Puts a telnet socket behind the port (the socket handle of a DOOR32.SYS), in place
-// of whatever line it had.
-void BindComToSocket(int port, int fd);
+// of whatever line it had; false, and nothing changed, when fd is not a socket.
+bool BindComToSocket(int port, int fd);
 
 // The interrupt line the port's card is jumpered to: 4 for COM1 and COM3, 3 for COM2
 // and COM4 unless set here.

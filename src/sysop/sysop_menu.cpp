@@ -11,11 +11,11 @@
 #include "sysop/edit_entries.h"
 #include "sysop/sysop_settings.h"
 #include "term/door_output.h"
+#include "term/menu_line.h"
 #include "term/prompts.h"
 
 namespace {
 
-const std::string Rule = "\xC4";
 constexpr int MenuLines = 14;
 
 struct SysopCommand {
@@ -59,43 +59,15 @@ const SysopCommand& CommandFor(char key) {
   return Commands[MenuLines];
 }
 
-// Every line's bracket stands in column 24, so the runs grow as the indents shrink.
-void WriteMenuLine(const SysopCommand& command, int i) {
-  // Dark grey before the indent as well: the first line follows the title bar, whose
-  // blue would otherwise show under its blanks.
-  ColorDarkGray();
-  DoorWriteRepeat(" ", MenuLines - i);
-  DoorWriteRepeat(Rule, 9 + i);
-  DoorWrite("[ ");
-  ColorWhite();
-  DoorWrite(std::string(1, command.Key));
-  ColorDarkGray();
-  DoorWrite(" ]\xC4\xC4\xC4[ ");
-  ColorCyan();
-  DoorWrite(command.Label);
-  ColorDarkGray();
-  DoorWriteLn("]");
-}
-
-void WriteMenuPrompt() {
-  ColorDarkGray();
-  DoorWriteRepeat(Rule, 23);
-  DoorWrite("[ ");
-  ColorWhite();
-  DoorWrite("Which ");
-  ColorDarkGray();
-  DoorWrite("] ");
-  ColorWhite();
-  DoorWrite(": ");
-}
-
 }  // namespace
 
 void DrawSysopMenu() {
   DoorClearScreenWhite();
   DoorTitleBar(MenuTitle());
   DoorNewLines(2);
-  for (int i = 0; i < MenuLines; ++i) WriteMenuLine(Commands[i], i);
+  // Every line's bracket stands in column 24, so the runs grow as the indents shrink.
+  for (int i = 0; i < MenuLines; ++i)
+    WriteMenuLine(MenuLines - i, 9 + i, Commands[i].Key, Commands[i].Label);
   DoorNewLines(2);
 }
 

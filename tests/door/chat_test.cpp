@@ -175,7 +175,7 @@ TEST_F(Chat, SplitScreenDrawsTheRuleAndTitleBetweenThePanes) {
   EXPECT_EQ(Seen.Rows[11].substr(32, 13), "[ Chat Mode ]");
   EXPECT_EQ(Seen.Rows[11].substr(45), std::string(35, '\xCD'));
   EXPECT_EQ(ScreenAttrAt(1, 11), 0x07) << "the chat's screen is gone again";
-  EXPECT_EQ(Seen.Sent.substr(0, 1), "\f");
+  EXPECT_EQ(Seen.Sent.substr(0, 4), "\x1b[2J");
   EXPECT_NE(Seen.Sent.find(AnsiColorCode(10) + " Chat Mode " + AnsiColorCode(14) + "]"),
             std::string::npos);
   EXPECT_EQ(Seen.X, 1);

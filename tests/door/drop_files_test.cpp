@@ -2,7 +2,9 @@
 #include "door/drop_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -12,6 +14,7 @@
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door_test_support.h"
+#include "platform/serial_ports.h"
 #include "support/temp_dir.h"
 #include "util/text_helpers.h"
 
@@ -565,13 +568,74 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xFE ERROR reading from file: DROP\\SFDOORS.DAT!"},
         ErrorCase{"Door32BadNumber", DropFormat::Door32Sys, "door32.sys", Text(Door32, {{8, "hi"}}),
                   "\xFE ERROR reading from file: DROP\\DOOR32.SYS!"},
-        ErrorCase{"Door32Telnet", DropFormat::Door32Sys, "door32.sys", Text(Door32, {{1, "2"}}),
-                  "\xFE ERROR: Telnet connections (DOOR32.SYS comm type 2) are not supported!"},
+        ErrorCase{"Door32TelnetHandleNotOpen", DropFormat::Door32Sys, "door32.sys",
+                  Text(Door32, {{1, "2"}, {2, "999"}}),
+                  "\xFE ERROR: DOOR32.SYS socket handle 999 is not an open socket!"},
+        ErrorCase{"Door32TelnetNegativeHandle", DropFormat::Door32Sys, "door32.sys",
+                  Text(Door32, {{1, "2"}, {2, "-1"}}),
+                  "\xFE ERROR: DOOR32.SYS socket handle -1 is not an open socket!"},
         ErrorCase{"Door32UnknownCommType", DropFormat::Door32Sys, "door32.sys",
                   Text(Door32, {{1, "7"}}), "\xFE ERROR: Unknown comm type 7 in DOOR32.SYS!"},
         ErrorCase{"DirectoryNamedLikeTheFile", DropFormat::DoorSys, "door.sys/", "",
                   "\xFE ERROR: DROP\\DOOR.SYS not found!"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
+
+// Comm type 2: the socket handle on line 2 becomes COM1's line, spoken to as telnet.
+class Door32Telnet : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPcHardware();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, Fds), 0);
+  }
+  void TearDown() override {
+    ResetPcHardware();
+    for (int fd : Fds) close(fd);
+  }
+  bool Load(const std::string& handle, const std::string& baud) {
+    WriteTestFile("door32.sys", Text(Door32, {{1, "2"}, {2, handle}, {3, baud}}));
+    return LoadDropFile(DropFormat::Door32Sys, Dir.Path + "/", Info, Report);
+  }
+  TempDir Dir;
+  int Fds[2] = {-1, -1};
+  CallerInfoRecord Info;
+  std::string Report;
+};
+
+TEST_F(Door32Telnet, TheSocketBecomesComOneAtTheDefaultSpeed) {
+  ASSERT_TRUE(Load(std::to_string(Fds[0]), "0")) << Report;
+  EXPECT_EQ(FieldsOf(Info), With(Door32Fields, [](Fields& f) { f.ComPort = 1; }))
+      << "COM1 at 38400, whatever the handle's number";
+  EXPECT_EQ(ComLineFd(1), Fds[0]);
+  FlushLines();
+  char offers[64];
+  ssize_t n = recv(Fds[1], offers, sizeof offers, MSG_DONTWAIT);
+  ASSERT_GT(n, 0) << "the door offers its telnet options";
+  EXPECT_EQ(static_cast<uint8_t>(offers[0]), 255);
+}
+
+TEST_F(Door32Telnet, AGivenSpeedIsKept) {
+  ASSERT_TRUE(Load(std::to_string(Fds[0]), "115200")) << Report;
+  EXPECT_EQ(Info.BaudRate, 115200);
+  EXPECT_EQ(Info.ComPort, 1);
+}
+
+TEST_F(Door32Telnet, AHandleThatIsNoSocketIsReported) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  EXPECT_FALSE(Load(std::to_string(pipeFds[0]), "0"));
+  EXPECT_EQ(Report, "\xFE ERROR: DOOR32.SYS socket handle " + std::to_string(pipeFds[0]) +
+                        " is not an open socket!");
+  EXPECT_EQ(ComLineFd(1), -1);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST_F(Door32Telnet, AFileThatFailedToReadLeavesTheSocketAlone) {
+  WriteTestFile("door32.sys", Text(Door32, {{1, "2"}, {2, std::to_string(Fds[0])}, {9, "x"}}));
+  EXPECT_FALSE(LoadDropFile(DropFormat::Door32Sys, Dir.Path + "/", Info, Report));
+  EXPECT_EQ(Report, "\xFE ERROR reading from file: " + UpperText(Dir.Path) + "/DOOR32.SYS!");
+  EXPECT_EQ(ComLineFd(1), -1);
+}
 
 class DropFilePlaces : public testing::Test {
  protected:

@@ -24,6 +24,12 @@ std::string EntryKeys(const std::string& name, const std::string& level,
   return keys + review;
 }
 
+TestEntry Named(const std::string& name) {
+  TestEntry entry;
+  entry.Name = name;
+  return entry;
+}
+
 std::string CatalogueBytes() { return ReadTestFile("data/Stats.Dat"); }
 
 std::string CurrentDirectory() {
@@ -62,7 +68,7 @@ TEST_F(AddEntriesTest, TakesTheFirstFreeSlotAndKeepsWhatTheAddDoesNotSet) {
   TestEntry firstFree = FreeSlot("OLD1.ZIP");
   firstFree.Marked = true;
   firstFree.Desc = {"old words", "more old words"};
-  WriteCatalogue({{"A.ZIP"}, firstFree, {"C.ZIP"}, FreeSlot("OLD2.ZIP")});
+  WriteCatalogue({Named("A.ZIP"), firstFree, Named("C.ZIP"), FreeSlot("OLD2.ZIP")});
   AddFile("NEW.GIF", 1);
   Keys(EntryKeys("new.gif", "3", "", {"new words"}) + "\r");
   AddEntries();
@@ -79,7 +85,7 @@ TEST_F(AddEntriesTest, TakesTheFirstFreeSlotAndKeepsWhatTheAddDoesNotSet) {
 }
 
 TEST_F(AddEntriesTest, ANameInUseIsRefusedWithoutRegardToCaseButAFreedNameIsNot) {
-  WriteCatalogue({{"GAME.ZIP"}, FreeSlot("FREED.GIF"), {"OTHER.ZIP"}});
+  WriteCatalogue({Named("GAME.ZIP"), FreeSlot("FREED.GIF"), Named("OTHER.ZIP")});
   AddFile("GAME.ZIP", 1);
   AddFile("FREED.GIF", 1);
   std::string before = CatalogueBytes();

@@ -19,12 +19,18 @@ TestEntry FullEntry(const std::string& name) {
   return entry;
 }
 
+TestEntry Named(const std::string& name) {
+  TestEntry entry;
+  entry.Name = name;
+  return entry;
+}
+
 std::string CatalogueBytes() { return ReadTestFile("data/Stats.Dat"); }
 
 const std::string FourteenEmptyAnswers(14, '\r');
 
 TEST_F(EditEntriesTest, EveryEmptyAnswerKeepsItsFieldAndYRewritesTheEntryUnchanged) {
-  WriteCatalogue({{"A.ZIP"}, FullEntry("GAME.ZIP")});
+  WriteCatalogue({Named("A.ZIP"), FullEntry("GAME.ZIP")});
   std::string before = CatalogueBytes();
   Keys("game.ZIP\r" + FourteenEmptyAnswers + "Y");
   EditEntry();
@@ -103,7 +109,7 @@ TEST_F(EditEntriesTest, QuestionMarkListsThenAsksAgainInEditButReturnsInDelete) 
 
 TEST_F(EditEntriesTest, DeleteFreesTheSlotWithoutTouchingItsFields) {
   AddFile("GAME.ZIP", 5);
-  WriteCatalogue({{"A.ZIP"}, FullEntry("GAME.ZIP"), {"C.ZIP"}});
+  WriteCatalogue({Named("A.ZIP"), FullEntry("GAME.ZIP"), Named("C.ZIP")});
   FileEntry before = Entry(2);
   Keys("game.zip\rYN");
   DeleteEntry();
