@@ -3,12 +3,14 @@
 
 The door runs a remote call on a pty (DOOR.SYS on COM1 at 38400 bps, the line on its
 standard input and output, no sysop console); the caller adds one file to the basket
-and continues, and lrzsz's rz receives it from the pty master once the sender has
+and continues, and lrzsz's rz receives it on the pty master once the sender has
 announced itself, as a terminal program's auto-download would. Measured:
 
   door span:      from "C" (Continue) to the end of rz;
+  less its waits: the span without the door's fixed waits before the copy (the
+                  echo of "Continue", 250 ms, and the copy notice, 1000 ms);
   door transfer:  from the sender's first ZModem header to the end of rz;
-  direct:         sz on a pty slave to rz behind its master, same file, same run.
+  direct:         sz on a pty slave to rz on its master, same file, same run.
 
 The ratios are direct time / door time, that is door throughput / direct throughput.
 
@@ -22,12 +24,14 @@ import statistics
 import struct
 import subprocess
 import sys
-import threading
 import tempfile
 import time
 import tty
 
 TARGET_RATIO = 0.9
+# The door's own waits between "C" and the driver's start: the echo of "Continue" and
+# the notice before the copy.
+FIXED_WAITS = 0.25 + 1.0
 ZRQINIT = b"**\x18B00"  # the hex header a ZModem sender opens with
 CURSOR_QUERY = b"\x1b[6n"
 # Colour and cursor sequences, taken out before the door's text is looked for.
@@ -122,34 +126,10 @@ class Caller:
 
 
 def receive(master, directory):
-    """Runs rz in directory until it ends, on a pty of its own relayed to the caller's pty
-    master, as a terminal program runs its receiver: rz on the caller's pty itself would
-    set the sender's terminal modes as well (the master's are the slave's) and leave the
-    end of the session to chance."""
-    own_master, own_slave = os.openpty()
-    tty.setraw(own_slave)
-    rz = subprocess.Popen(["rz", "-y"], cwd=directory, stdin=own_slave, stdout=own_slave,
+    """Runs rz in directory on the pty master until it ends."""
+    rz = subprocess.Popen(["rz", "-y"], cwd=directory, stdin=master, stdout=master,
                           stderr=subprocess.DEVNULL)
-    done = threading.Event()
-
-    def relay():
-        while not done.is_set():
-            ready, _, _ = select.select([master, own_master], [], [], 0.1)
-            if own_master in ready:
-                os.write(master, os.read(own_master, 1 << 16))
-            if master in ready:
-                os.write(own_master, os.read(master, 1 << 16))
-
-    worker = threading.Thread(target=relay)
-    worker.start()
-    try:
-        code = rz.wait(timeout=600)
-    finally:
-        done.set()
-        worker.join()
-        os.close(own_slave)
-        os.close(own_master)
-    if code != 0:
+    if rz.wait(timeout=600) != 0:
         raise RuntimeError("rz failed")
 
 
@@ -222,6 +202,9 @@ def direct_run(payload, work):
     tty.setraw(master)
     started = time.monotonic()
     sz = subprocess.Popen(["sz", payload], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
+    # Only sz holds the slave, so that rz sees the line close as sz ends: sz's last
+    # flush of its terminal can take its final "OO" away on a pty, and rz would wait
+    # for it.
     os.close(slave)
     receive(master, incoming)
     if sz.wait(timeout=60) != 0:
@@ -269,6 +252,9 @@ def main():
     print("file: %d bytes; medians of %d runs" % (size, runs))
     print("direct sz -> rz:         %.3f s  %.1f MB/s" % (direct, mb / direct))
     print("door, Continue to end:   %.3f s  %.1f MB/s  ratio %.2f" % (span, mb / span, direct / span))
+    rest = span - FIXED_WAITS
+    print("door, less its waits:    %.3f s  %.1f MB/s  ratio %.2f  (%.2f s of fixed waits)"
+          % (rest, mb / rest, direct / rest, FIXED_WAITS))
     print("door, transfer alone:    %.3f s  %.1f MB/s  ratio %.2f"
           % (transfer, mb / transfer, direct / transfer))
     print("target ratio %.2f: %s" % (TARGET_RATIO, "met" if direct / span >= TARGET_RATIO else "not met"))

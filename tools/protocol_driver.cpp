@@ -2,16 +2,17 @@
 // The files go out on handle 3, the caller's line, through lrzsz: sz for ZModem, sb
 // for YModem (YModem-G when the receiver asks for it with "G"), sx for XModem. The
 // transfer's exit code is the driver's.
-#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dos_args.h"
-#include "telnet_relay.h"
+#include "line_relay.h"
 
 namespace {
 
@@ -82,6 +83,11 @@ Request ParseRequest(const std::vector<std::string>& args) {
   return request;
 }
 
+// Unix 98 pty slaves: the pty driver's majors.
+bool IsPtySlave(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
 bool IsNullDevice(const struct stat& st) {
   struct stat null;
   return S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
@@ -108,8 +114,10 @@ int main(int argc, char** argv) {
   run.insert(run.end(), request.Options.begin(), request.Options.end());
   run.insert(run.end(), request.Files.begin(), request.Files.end());
   AnnounceRun(Tool, run);
-  if (S_ISSOCK(line.st_mode)) return RunBehindTelnet(CallerLine, run);
-  // lrzsz talks on its standard input and output.
+  // lrzsz talks on its standard input and output. A serial port it may hold itself;
+  // a telnet socket or a pty it gets through the relay.
+  if (S_ISSOCK(line.st_mode) || IsPtySlave(line))
+    return RunRelayed(CallerLine, S_ISSOCK(line.st_mode), run);
   dup2(CallerLine, 0);
   dup2(CallerLine, 1);
   RunOrFail(Tool, run);

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // The harness starts the door with only its standard handles and the console. A test
 // that needs the door on a socket starts this test program instead, with these two
 // variables: before any test runs it connects to the port, puts the socket at
-// TelnetLineFd and becomes the door, as a BBS hands a telnet caller to a door.
+// TelnetLineFd and becomes the door, as a BBS hands a telnet caller to a door (the
+// handle named in DOOR32.SYS).
 constexpr int TelnetLineFd = 5;
 constexpr const char* ConnectVariable = "QUARRYBOX_E2E_CONNECT";
 
@@ -506,9 +507,19 @@ TEST_F(DownloadCall, XModemOneRunPerFile) {
   ExpectEmptyBasketNext();
 }
 
+// A telnet call as current BBS software hands it over: DOOR32.SYS with comm type 2 and
+// the socket's handle.
 TEST_F(DownloadCall, ZModemOverTelnet) {
   WriteCatalogue();
-  WriteRemoteDropFile();
+  WriteFile(At("door.cfg"), DoorConfig("DOOR32", "."));
+  std::string door32;
+  for (const std::string& line :
+       {std::string("2"), std::to_string(TelnetLineFd), std::string("38400"),
+        std::string("Test BBS"), std::string("1"), std::string("Grace Hopper"),
+        std::string("Grace"), std::string("100"), std::string("60"), std::string("1"),
+        std::string("1")})
+    door32 += line + "\r\n";
+  WriteFile(At("door32.sys"), door32);
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -521,8 +532,7 @@ TEST_F(DownloadCall, ZModemOverTelnet) {
   DoorOptions options;
   options.Program = TestProgram();
   options.Args = {"door.cfg"};
-  options.Env = {std::string(ConnectVariable) + "=" + std::to_string(ntohs(address.sin_port)),
-                 "QUARRYBOX_COM1=fd:" + std::to_string(TelnetLineFd)};
+  options.Env = {std::string(ConnectVariable) + "=" + std::to_string(ntohs(address.sin_port))};
   ASSERT_TRUE(door.Start(dir.Path, options));
   pollfd waiting{listener, POLLIN, 0};
   ASSERT_EQ(poll(&waiting, 1, 15000), 1) << "the door did not connect";
@@ -622,9 +632,9 @@ TEST_F(DownloadCall, ADriverThatCannotBeFoundLeavesTheMarks) {
   EXPECT_FALSE(Exists(At("files/node1")));
 }
 
-// The protocol driver's adapter on its own: the DOS command line it takes, the lrzsz
-// program and options it runs, and its failures.
-struct DriverAdapter : testing::Test {
+// The adapters on their own: the DOS command lines they take, the Linux programs and
+// options they run, and their failures.
+struct ToolAdapter : testing::Test {
   TempDirectory dir;
   std::string Tool(const std::string& name) const {
     return fs::path(QUARRYBOX_BINARY).parent_path().string() + "/" + name;
@@ -647,6 +657,8 @@ struct DriverAdapter : testing::Test {
       if (chdir(dir.Path.c_str()) != 0) _exit(126);
       setenv("PATH", (path.empty() ? dir.Path + "/bin:/usr/bin:/bin" : path).c_str(), 1);
       int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
       dup2(errFd, 2);
       dup2(line.Slave, 3);
       std::vector<std::string> all = {tool};
@@ -664,7 +676,7 @@ struct DriverAdapter : testing::Test {
   }
 };
 
-TEST_F(DriverAdapter, DosCommandLinesBecomeLrzszRuns) {
+TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
   fs::create_directories(dir.Path + "/files/node1");
   for (const char* name : {"B.ZIP", "a.txt", "C.Dat"}) WriteFile(dir.Path + "/files/node1/" + name, "x");
   const std::string staged = dir.Path + "/files/node1/";
@@ -700,7 +712,7 @@ TEST_F(DriverAdapter, DosCommandLinesBecomeLrzszRuns) {
   }
 }
 
-TEST_F(DriverAdapter, FailuresAreSaidAndNothingIsSent) {
+TEST_F(ToolAdapter, FailuresAreSaidAndNothingIsSent) {
   fs::create_directories(dir.Path + "/files/node1");
   WriteFile(dir.Path + "/files/node1/A.ZIP", "x");
   std::string err;
@@ -711,6 +723,34 @@ TEST_F(DriverAdapter, FailuresAreSaidAndNothingIsSent) {
   EXPECT_NE(Run(Tool("dsz"), {"port", "2", "rz", "files\\node1\\A.ZIP"}, err), 0);
   EXPECT_NE(err.find("unknown command rz"), std::string::npos) << err;
   EXPECT_FALSE(Exists(dir.Path + "/ran.txt"));
+}
+
+TEST_F(ToolAdapter, TheArchiverStoresDosNames) {
+  fs::create_directories(dir.Path + "/node1");
+  WriteFile(dir.Path + "/node1/qboxall.lst", "the listing");
+  WriteFile(dir.Path + "/node1/Other.Txt", "other");
+  std::string err;
+  ASSERT_EQ(Run(Tool("pkzip"), {"node1\\qboxall", "NODE1\\QBOXALL.LST", "node1\\*.txt"}, err,
+                "/usr/bin:/bin"),
+            0)
+      << err;
+  EXPECT_NE(err.find("pkzip: runs "), std::string::npos) << err;
+  ASSERT_TRUE(Exists(dir.Path + "/node1/QBOXALL.ZIP")) << "the archive under its DOS name";
+  std::string listing = dir.Path + "/names.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    execlp("unzip", "unzip", "-Z1", (dir.Path + "/node1/QBOXALL.ZIP").c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(LogLines(ReadFile(listing)), (std::vector<std::string>{"QBOXALL.LST", "OTHER.TXT"}));
+
+  EXPECT_EQ(Run(Tool("pkzip"), {"node1\\qboxall", "node1\\qboxall.lst"}, err, "/nonexistent"),
+            127);
+  EXPECT_NE(err.find("pkzip: Info-ZIP zip not found"), std::string::npos) << err;
 }
 
 }  // namespace

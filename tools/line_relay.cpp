@@ -1,0 +1,211 @@
+#include "line_relay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t Iac = 0xFF;
+constexpr uint8_t Sb = 0xFA;
+constexpr uint8_t Se = 0xF0;
+constexpr uint8_t Will = 0xFB;
+constexpr uint8_t Dont = 0xFE;
+constexpr uint8_t Cr = 0x0D;
+
+enum InputState : uint8_t { Data, AfterIac, AfterVerb, InSub, InSubAfterIac, AfterCr };
+
+// Reading a side stops while this much waits to be written to the other.
+constexpr size_t HighWater = 64 * 1024;
+
+// One end of the relay, read and written without blocking.
+struct End {
+  int Fd = -1;
+  bool Socket = false;
+  bool Owned = false;  // a descriptor of our own, closed at the end
+};
+
+// The line's own descriptor is shared with the door and stays as it is; a terminal
+// gets a non-blocking descriptor of our own.
+End LineEnd(int fd) {
+  struct stat st;
+  End end{fd, fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode), false};
+  if (end.Socket) return end;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int own = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own >= 0) end = {own, false, true};
+  return end;
+}
+
+// Bytes read, 0 when none are waiting, -1 at the end (closed, hung up).
+ssize_t ReadSome(const End& end, uint8_t* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = end.Socket ? recv(end.Fd, buffer, size, MSG_DONTWAIT) : read(end.Fd, buffer, size);
+    if (n > 0) return n;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return -1;
+  }
+}
+
+// Writes what it can; false once the other side is gone.
+bool WriteSome(const End& end, std::string& out) {
+  while (!out.empty()) {
+    ssize_t n = end.Socket ? send(end.Fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                           : write(end.Fd, out.data(), out.size());
+    if (n > 0) {
+      out.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+pid_t Start(int programFd, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  dup2(programFd, 0);
+  dup2(programFd, 1);
+  close_range(3, ~0U, 0);  // the line too: only the relay speaks to the caller
+  execv(args[0], args.data());
+  std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
+  _exit(127);
+}
+
+struct Relay {
+  End Line, Program;
+  bool Telnet = false;
+  bool CallerGone = false;
+  bool ProgramDone = false;  // its end of the pair is closed and drained
+  std::string ToProgram, ToCaller;
+  TelnetInput Input;
+};
+
+void FromCaller(Relay& r) {
+  uint8_t buffer[16384];
+  ssize_t n = ReadSome(r.Line, buffer, sizeof buffer);
+  if (n < 0) r.CallerGone = true;
+  if (n <= 0) return;
+  if (r.Telnet) DecodeTelnet(r.Input, buffer, static_cast<size_t>(n), r.ToProgram);
+  else r.ToProgram.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+}
+
+void FromProgram(Relay& r) {
+  uint8_t buffer[16384];
+  ssize_t n = ReadSome(r.Program, buffer, sizeof buffer);
+  if (n < 0) r.ProgramDone = true;
+  if (n <= 0) return;
+  if (r.Telnet) EncodeTelnet(buffer, static_cast<size_t>(n), r.ToCaller);
+  else r.ToCaller.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+}
+
+void Pass(Relay& r) {
+  pollfd fds[2] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}};
+  if (!r.CallerGone) {
+    if (r.ToProgram.size() < HighWater && !r.ProgramDone) fds[0].events |= POLLIN;
+    if (!r.ToCaller.empty()) fds[0].events |= POLLOUT;
+  }
+  if (!r.ProgramDone) {
+    if (r.ToCaller.size() < HighWater) fds[1].events |= POLLIN;
+    if (!r.ToProgram.empty()) fds[1].events |= POLLOUT;
+  }
+  if (poll(fds, 2, -1) < 0) return;
+  if (!r.CallerGone && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller(r);
+  if (!r.ProgramDone && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) FromProgram(r);
+  if (!r.CallerGone && !WriteSome(r.Line, r.ToCaller)) r.CallerGone = true;
+  if (r.CallerGone) r.ToCaller.clear();
+  if (!r.ProgramDone) WriteSome(r.Program, r.ToProgram);
+}
+
+int ExitCodeOf(int status) {
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+}  // namespace
+
+void DecodeTelnet(TelnetInput& input, const uint8_t* bytes, size_t n, std::string& data) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = bytes[i];
+    switch (input.State) {
+      case AfterCr:
+        input.State = Data;
+        if (b == 0) break;
+        [[fallthrough]];
+      case Data:
+        if (b == Iac) {
+          input.State = AfterIac;
+        } else {
+          data += static_cast<char>(b);
+          if (b == Cr) input.State = AfterCr;
+        }
+        break;
+      case AfterIac:
+        if (b == Iac) {
+          data += static_cast<char>(Iac);
+          input.State = Data;
+        } else if (b >= Will && b <= Dont) {
+          input.State = AfterVerb;
+        } else {
+          input.State = b == Sb ? InSub : Data;
+        }
+        break;
+      case AfterVerb: input.State = Data; break;
+      case InSub:
+        if (b == Iac) input.State = InSubAfterIac;
+        break;
+      case InSubAfterIac: input.State = b == Se ? Data : InSub; break;
+    }
+  }
+}
+
+void EncodeTelnet(const uint8_t* bytes, size_t n, std::string& wire) {
+  for (size_t i = 0; i < n; ++i) {
+    wire += static_cast<char>(bytes[i]);
+    if (bytes[i] == Iac) wire += static_cast<char>(Iac);
+  }
+}
+
+int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    std::fprintf(stderr, "no socket pair for the line relay: %s\n", std::strerror(errno));
+    return 127;
+  }
+  pid_t pid = Start(pair[1], argv);
+  close(pair[1]);  // the program's end is the program's alone: its exit ends the pair
+  if (pid < 0) {
+    close(pair[0]);
+    return 127;
+  }
+  Relay r;
+  r.Line = LineEnd(lineFd);
+  r.Program = {pair[0], true, true};
+  r.Telnet = telnet;
+  bool hungUp = false;
+  while (!r.ProgramDone || (!r.CallerGone && !r.ToCaller.empty())) {
+    if (r.CallerGone && !hungUp) {
+      kill(pid, SIGHUP);  // as a modem's lost carrier would end it
+      hungUp = true;
+    }
+    Pass(r);
+  }
+  for (const End* end : {&r.Line, &r.Program})
+    if (end->Owned) close(end->Fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ExitCodeOf(status);
+}
