@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/door_fixture.h"
+#include "e2e/receiver.h"
 
 namespace e2e {
 namespace {
@@ -252,38 +253,6 @@ TEST_F(SysopCall, AddFromArchivesAndTypedLinesEditDeleteAndKillTheLog) {
     EXPECT_NE(entry.path().filename().string(), "activity.log");
 }
 
-// rz on the caller's side of the line until it ends, the door served meanwhile; the
-// harness stops reading the line for that time.
-testing::AssertionResult ReceiveWithRz(Door& door, const std::string& directory) {
-  fs::create_directories(directory);
-  int master = door.Caller.Master;
-  int flags = fcntl(master, F_GETFL);
-  fcntl(master, F_SETFL, flags & ~O_NONBLOCK);
-  door.HasCaller = false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(master, 0);
-    dup2(master, 1);
-    dup2(null, 2);
-    execlp("rz", "rz", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  auto deadline = std::chrono::steady_clock::now() + Millis{60000};
-  while (!ended && std::chrono::steady_clock::now() < deadline)
-    ended = door.WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Millis{100});
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  fcntl(master, F_SETFL, flags);
-  door.HasCaller = true;
-  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "rz " << (ended ? "failed" : "did not end");
-}
 
 // Stats2.Dat with the sysop level within a caller's reach.
 std::string SettingsRecord(int16_t sysopLevel) {
@@ -350,13 +319,10 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   ASSERT_TRUE(door.WaitForText(" Logoff after download : "));
   door.TypeCaller("n");
   ASSERT_TRUE(door.WaitForSeen("sz -e files/node1/GAMES.ZIP"));
-  ASSERT_TRUE(ReceiveWithRz(door, At("incoming")));
+  fs::create_directories(At("incoming"));
+  ASSERT_TRUE(Receive(door, {"rz"}, At("incoming")));
   ASSERT_TRUE(door.WaitForSeen("Transfer Successful!"));
-  std::vector<std::string> received;
-  for (const auto& entry : fs::directory_iterator(At("incoming")))
-    received.push_back(entry.path().filename().string());
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(ReadFile(At("incoming/" + received[0])), std::string(5000, 'z'));
+  EXPECT_EQ(Received(At("incoming"), "GAMES.ZIP"), std::string(5000, 'z'));
 }
 
 // The adapters as the door runs them: a DOS command line, extraction into a private
