@@ -52,8 +52,7 @@ testing::AssertionResult SameScreen(const ScreenCopy& before, const Terminal& no
 
 struct ChatCall : DoorTest {
   testing::AssertionResult StartRemote(bool colour = true) {
-    std::string doorSys = DoorSys("Grace Hopper", 10, 60, colour);
-    doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n38400\r\n");
+    std::string doorSys = RemoteDoorSys("Grace Hopper", 10, 60, 38400, colour);
     WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
     WriteFile(At("DOOR.SYS"), doorSys);
     DoorOptions options;

@@ -132,26 +132,6 @@ TEST_F(DataFiles, AWriteWaitsFiveSecondsForAnotherNodesFlagAndThenTakesItOver) {
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
 }
 
-// The settings record as a fresh start writes it.
-std::string DefaultSettings() {
-  std::string r(1797, '\0');
-  auto put = [&](size_t at, const std::string& text) {
-    r[at] = static_cast<char>(text.size());
-    r.replace(at + 1, text.size(), text);
-  };
-  r[0] = 1;
-  r[1] = 1;
-  r[2] = '\xFF';
-  r[3] = '\x7F';
-  r[4] = 1;
-  put(5, "dsz");
-  put(517, "sz");
-  put(773, "sb");
-  put(1029, "sb -g");
-  put(1285, "sx");
-  return r;
-}
-
 // Two nodes start their calls over one directory at the same moment, and both clear
 // the marks of a large catalogue record by record under the busy flag. Their clocks
 // run fifty times as fast, so that a node that meets the other's flag comes back from
@@ -162,7 +142,7 @@ TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
   std::filesystem::create_directories(dir.Path + "/data");
   std::string catalogue = MarkedCatalogue(Records);
   WriteFile(dir.Path + "/data/Stats.Dat", catalogue);
-  WriteFile(dir.Path + "/data/Stats2.Dat", DefaultSettings());
+  WriteFile(dir.Path + "/data/Stats2.Dat", SettingsRecord(32767));
   WriteFile(dir.Path + "/door.cfg", DoorConfig("GAP"));
   DoorOptions options;
   options.Env = FastClock(50);
@@ -187,7 +167,7 @@ TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
   }
   std::string after = ReadFile(dir.Path + "/data/Stats.Dat");
   EXPECT_TRUE(after == Unmarked(catalogue)) << FirstDifference(Unmarked(catalogue), after);
-  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats2.Dat"), DefaultSettings());
+  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats2.Dat"), SettingsRecord(32767));
   EXPECT_EQ(ReadFile(dir.Path + "/data/Stats3.Dat").size(), 22u);
   EXPECT_FALSE(Exists(dir.Path + "/data/busy.$$$"));
   std::string log = ReadFile(dir.Path + "/activity.log");

@@ -97,6 +97,34 @@ inline std::string DoorSys(std::string_view name, int securityLevel, int minutes
   return text;
 }
 
+// The same caller on COM1 at the given speed: a remote call over the door's line.
+inline std::string RemoteDoorSys(std::string_view name, int securityLevel, int minutesLeft,
+                                 int speed = 38400, bool colour = true) {
+  std::string text = DoorSys(name, securityLevel, minutesLeft, colour);
+  return text.replace(0, text.find("\r\n0\r\n") + 5,
+                      "COM1:\r\n" + std::to_string(speed) + "\r\n");
+}
+
+// Stats2.Dat with the shipped driver commands and the given sysop level.
+inline std::string SettingsRecord(int16_t sysopLevel) {
+  std::string r(1797, '\0');
+  auto put = [&](size_t at, const std::string& text) {
+    r[at] = static_cast<char>(text.size());
+    r.replace(at + 1, text.size(), text);
+  };
+  r[0] = 1;
+  r[1] = 1;
+  r[2] = static_cast<char>(sysopLevel & 0xFF);
+  r[3] = static_cast<char>(sysopLevel >> 8);
+  r[4] = 1;
+  put(5, "dsz");
+  put(517, "sz");
+  put(773, "sb");
+  put(1029, "sb -g");
+  put(1285, "sx");
+  return r;
+}
+
 struct DoorTest : testing::Test {
   void TearDown() override { DumpOnFailure(door); }
 

@@ -181,8 +181,7 @@ struct DownloadCall : DoorTest {
 
   // DOOR.SYS of a call on COM1 at 38400 bps.
   void WriteRemoteDropFile() {
-    std::string doorSys = DoorSys("Grace Hopper", 100, 60);
-    doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n38400\r\n");
+    std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
     WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
     WriteFile(At("DOOR.SYS"), doorSys);
   }

@@ -172,8 +172,7 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
 // shows in every one of them.
 TEST_F(FileListCall, TheProtocolChangesEveryEstimate) {
   WriteCatalogue();
-  std::string doorSys = DoorSys("Ada Lovelace", 10, 60);
-  doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n2400\r\n");
+  std::string doorSys = RemoteDoorSys("Ada Lovelace", 10, 60, 2400);
   WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
   WriteFile(At("DOOR.SYS"), doorSys);
   DoorOptions options;

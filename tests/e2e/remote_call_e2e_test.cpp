@@ -32,13 +32,6 @@ Millis Since(Clock::time_point from) {
   return std::chrono::duration_cast<Millis>(Clock::now() - from);
 }
 
-// DOOR.SYS of a caller on COM1.
-std::string RemoteDoorSys(int speed, bool colour = true) {
-  std::string doorSys = DoorSys("Grace Hopper", 100, 60, colour);
-  doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n" + std::to_string(speed) + "\r\n");
-  return doorSys;
-}
-
 // The caller's screen holds the sysop's window (rows 1 to 23): the same non-empty rows
 // in the same order and colours, and the cursor in the same column. The caller's
 // terminal, a VT100 kind, neither homes its cursor on ESC [2J nor wraps at once in
@@ -75,7 +68,7 @@ testing::AssertionResult SameLines(const Terminal& caller, const Terminal& conso
 struct RemoteCall : DoorTest {
   void WriteDropFile(int speed, bool colour) {
     WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys(speed, colour));
+    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, speed, colour));
   }
 
   // The door as BBS software starts it: the caller's line on standard input and

@@ -254,26 +254,6 @@ TEST_F(SysopCall, AddFromArchivesAndTypedLinesEditDeleteAndKillTheLog) {
 }
 
 
-// Stats2.Dat with the sysop level within a caller's reach.
-std::string SettingsRecord(int16_t sysopLevel) {
-  std::string r(1797, '\0');
-  auto put = [&](size_t at, const std::string& text) {
-    r[at] = static_cast<char>(text.size());
-    r.replace(at + 1, text.size(), text);
-  };
-  r[0] = 1;
-  r[1] = 1;
-  r[2] = static_cast<char>(sysopLevel & 0xFF);
-  r[3] = static_cast<char>(sysopLevel >> 8);
-  r[4] = 1;
-  put(5, "dsz");
-  put(517, "sz");
-  put(773, "sb");
-  put(1029, "sb -g");
-  put(1285, "sx");
-  return r;
-}
-
 TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   fs::create_directories(At("data"));
   fs::create_directories(At("files"));
@@ -283,8 +263,7 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   WriteFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
   WriteFile(At("data/Stats2.Dat"), SettingsRecord(100));
   WriteFile(At("files/GAMES.ZIP"), std::string(5000, 'z'));
-  std::string doorSys = DoorSys("Grace Hopper", 100, 60);
-  doorSys.replace(0, doorSys.find("\r\n0\r\n") + 5, "COM1:\r\n38400\r\n");
+  std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
   WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
   WriteFile(At("DOOR.SYS"), doorSys);
   DoorOptions options;
