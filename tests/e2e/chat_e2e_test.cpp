@@ -194,9 +194,11 @@ TEST_F(ChatCall, DosShellOnTheSysopsConsole) {
   ASSERT_TRUE(StartRemote());
   ScreenCopy before = DoorScreen();
 
+  // The shell's first line end may scroll the line off the console at once.
+  door.Console.Watch("Type EXIT to return to the door.....");
   door.Type(Key::AltD);
   ASSERT_TRUE(door.WaitForCallerText("Your sysop has dropped to DOS....."));
-  ASSERT_TRUE(door.WaitForText("Type EXIT to return to the door....."));
+  ASSERT_TRUE(door.WaitForSeen("Type EXIT to return to the door....."));
   ASSERT_TRUE(door.WaitForText(ShellPrompt));
   door.Type("exit\r");
   EXPECT_TRUE(BothScreensBack(before));
