@@ -16,6 +16,7 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
+#include "platform/clock_internal.h"
 #include "platform/console.h"
 #include "platform/console_internal.h"
 #include "platform/cp437.h"
@@ -273,6 +274,18 @@ void SetTerminalModes() {
   typeahead(-1);  // the keyboard is read by us: never hold output back for it
 }
 
+// While the door is busy (a screen going out passes thousands of interrupt points) the
+// sysop's terminal is drawn at most this often; before every wait it is drawn at once.
+constexpr int64_t RenderMicros = 20000;
+
+void RenderWhenDue() {
+  static int64_t renderedAt = -RenderMicros;
+  int64_t now = MonotonicMicros();
+  if (now - renderedAt < RenderMicros) return;
+  renderedAt = now;
+  RenderConsole();
+}
+
 }  // namespace
 
 void ConsoleStart() {
@@ -294,7 +307,8 @@ void ConsoleStart() {
   R.RepaintAll = R.AnyRowChanged = R.CursorChanged = true;
   R.CursorShown = -1;
   KeyboardAttach(fileno(R.In));
-  AddInterruptPointStep(RenderConsole);
+  AddInterruptPointStep(RenderWhenDue);
+  AddWaitStep(RenderConsole);
   RenderConsole();
 }
 

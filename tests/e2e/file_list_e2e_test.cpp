@@ -145,7 +145,8 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
   door.Type("d");
   ASSERT_TRUE(door.WaitForText(" Filename : "));
   door.Type("file02.zip\r");
-  ASSERT_TRUE(door.WaitForRow(8, " Total Download Time  : "));
+  // The new total stands only on the redrawn basket, below the rows checked.
+  ASSERT_TRUE(door.WaitForRow(7, " Total Download Bytes : [30000]"));
   EXPECT_EQ(screen.RowText(5), BasketRow("FILE17.ZIP", "[30000]", noTime));
   EXPECT_EQ(screen.RowText(7), Padded(" Total Download Bytes : [30000]"));
   EXPECT_FALSE(Marked(2));
@@ -154,7 +155,7 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
   door.Type("a");
   ASSERT_TRUE(door.WaitForText(" Filename : "));
   door.Type("File02.Zip\r");
-  ASSERT_TRUE(door.WaitForRow(9, " Total Download Time  : "));
+  ASSERT_TRUE(door.WaitForRow(8, " Total Download Bytes : [130000]"));
   EXPECT_EQ(screen.RowText(5), BasketRow("FILE17.ZIP", "[30000]", noTime));
   EXPECT_EQ(screen.RowText(6), BasketRow("FILE02.ZIP", "[100000]", noTime));
   EXPECT_EQ(screen.RowText(8), Padded(" Total Download Bytes : [130000]"));
