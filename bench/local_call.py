@@ -20,6 +20,8 @@ import tempfile
 import termios
 import time
 
+from proc_stats import cpu_ticks, run_nanoseconds, status_fields
+
 CPU_LIMIT_PERCENT = 1.0
 # Escape sequences as ncurses writes them (CSI, character set choice, keypad modes);
 # what is left is the text drawn, in the order it was drawn.
@@ -73,31 +75,6 @@ class Console:
 
     def type(self, keys):
         os.write(self.master, keys)
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime, fields 14 and 15
-
-
-def run_nanoseconds(pid):
-    """Time on the CPU in nanoseconds, finer than the clock ticks of utime and stime."""
-    try:
-        with open("/proc/%d/schedstat" % pid) as f:
-            return int(f.read().split()[0])
-    except (OSError, ValueError, IndexError):
-        return None
-
-
-def status_fields(pid, *names):
-    values = {}
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            key, _, value = line.partition(":")
-            if key in names:
-                values[key] = value.strip()
-    return values
 
 
 def main():

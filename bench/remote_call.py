@@ -33,6 +33,8 @@ import termios
 import time
 import tty
 
+from proc_stats import cpu_ticks, run_nanoseconds, voluntary_switches
+
 CPU_LIMIT_PERCENT = 1.0
 ENTRIES = 120
 MENU_PROMPT = b"[ Which ] : "
@@ -215,29 +217,6 @@ def make_door_dir():
         with open(os.path.join(door_dir, "files", "FILE%03d.ZIP" % n), "wb") as f:
             f.write(b"x" * (1000 * n))
     return door_dir
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime
-
-
-def run_nanoseconds(pid):
-    """Time on the CPU, finer than the clock ticks of utime and stime."""
-    try:
-        with open("/proc/%d/schedstat" % pid) as f:
-            return int(f.read().split()[0])
-    except (OSError, ValueError, IndexError):
-        return None
-
-
-def voluntary_switches(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    return 0
 
 
 def fds_on(pid, path):
