@@ -23,10 +23,6 @@ const char* const CataloguePath = "data\\Stats.Dat";
 const char* const SettingsPath = "data\\Stats2.Dat";
 const char* const MarksPath = "data\\Stats3.Dat";
 
-// A fresh door gives no caller the sysop menu, from which the program the door runs can
-// be set, until the sysop chooses a level.
-constexpr int16_t NoSysopLevel = 32767;
-
 void Check(int error) {
   if (error != DosOk) RunError(error);
 }
@@ -74,16 +70,8 @@ void WriteFileEntry(const FileEntry& entry) {
 }
 
 void DefaultFileEntry(int32_t position) {
+  CurrentEntry = FileEntry{};
   CurrentEntry.RecordNo = position;
-  CurrentEntry.FileName.clear();
-  for (std::string& line : CurrentEntry.Desc) line.clear();
-  CurrentEntry.Reserved477 = 1;
-  CurrentEntry.Reserved478 = 0;
-  CurrentEntry.SecLevel = 0;
-  CurrentEntry.Deleted = true;
-  CurrentEntry.Marked = false;
-  CurrentEntry.Reserved483 = 0;
-  CurrentEntry.Password.clear();
 }
 
 // A file that opens but holds no whole record is left as it is: there is no first record
@@ -114,17 +102,7 @@ void WriteSettings(const DoorSettings& settings) {
 }
 
 void DefaultSettings() {
-  Settings.LogoffToggle = true;
-  Settings.Reserved1 = 1;
-  Settings.SysopSecLevel = NoSysopLevel;
-  Settings.Reserved4 = 1;
-  Settings.DriverName = "dsz";
-  Settings.Reserved261.clear();
-  Settings.ZModemCmd = "sz";
-  Settings.YModemCmd = "sb";
-  Settings.YModemGCmd = "sb -g";
-  Settings.XModemCmd = "sx";
-  Settings.Reserved1541.clear();
+  Settings = DoorSettings{};
 }
 
 // The defaults go in first so that a settings file too short to read leaves the safe
@@ -160,12 +138,8 @@ void WriteMarkEntry(const MarkEntry& mark) {
 }
 
 void DefaultMarkEntry(int32_t position) {
+  CurrentMark = MarkEntry{};
   CurrentMark.RecordNo = position;
-  CurrentMark.FileName.clear();
-  CurrentMark.Deleted = true;
-  CurrentMark.Reserved19 = 1;
-  CurrentMark.Reserved20 = 0;
-  CurrentMark.Reserved21 = 0;
 }
 
 void EnsureMarks() {

@@ -9,6 +9,7 @@ constexpr int FileEntrySize = 495;
 constexpr int DoorSettingsSize = 1797;
 constexpr int MarkEntrySize = 22;
 
+// The initial values are those of a free slot in a new file.
 struct FileEntry {
   int32_t RecordNo = 0;
   std::string FileName;  // String[12]
@@ -22,20 +23,24 @@ struct FileEntry {
   std::string Password;  // String[10]
 };
 
+// The initial values are those a new settings file is written with.
 struct DoorSettings {
   bool LogoffToggle = true;
   uint8_t Reserved1 = 1;
-  int16_t SysopSecLevel = 0;
+  // A fresh door gives no caller the sysop menu, from which the program the door runs
+  // can be set, until the sysop chooses a level.
+  int16_t SysopSecLevel = 32767;
   uint8_t Reserved4 = 1;
-  std::string DriverName;  // String[255] each
+  std::string DriverName = "dsz";  // String[255] each
   std::string Reserved261;
-  std::string ZModemCmd;
-  std::string YModemCmd;
-  std::string YModemGCmd;
-  std::string XModemCmd;
+  std::string ZModemCmd = "sz";
+  std::string YModemCmd = "sb";
+  std::string YModemGCmd = "sb -g";
+  std::string XModemCmd = "sx";
   std::string Reserved1541;
 };
 
+// The initial values are those of a free slot in a new file.
 struct MarkEntry {
   int32_t RecordNo = 0;
   std::string FileName;  // String[13]
