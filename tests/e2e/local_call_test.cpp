@@ -279,6 +279,7 @@ TEST_F(LocalCall, HelpShowsTheCallerHelpUntilAKey) {
   door.Type("x");
   ASSERT_TRUE(door.WaitUntil([&] { return door.Console.FindRow(MenuPrompt) == PromptRow; }))
       << door.Dump();
+  door.Settle();  // the prompt row may stand before the rows below it are cleared
   EXPECT_FALSE(door.Console.Contains("Goto Sysop menu"));
 }
 
