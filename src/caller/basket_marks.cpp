@@ -1,6 +1,7 @@
 // The marks file and the catalogue's marks, kept in step by the basket.
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"

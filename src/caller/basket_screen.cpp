@@ -3,13 +3,12 @@
 #include <cstdint>
 
 #include "caller/download_basket.h"
-#include "caller/file_list.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "main/program.h"
-#include "platform/dos_file.h"
-#include "platform/halt.h"
 #include "term/door_output.h"
+#include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -31,18 +30,6 @@ int DigitsModulo60(const std::string& digits) {
   return rest;
 }
 
-// The length of a file known to exist; one that cannot be opened stops the door, as
-// every size read does.
-int32_t FileLength(const std::string& path) {
-  DosFile file;
-  if (int error = DosOpen(path, AccessReadWrite, file); error != 0) RunError(error);
-  int32_t size = 0;
-  int error = DosFileSize(file, size);
-  DosClose(file);
-  if (error != 0) RunError(error);
-  return size;
-}
-
 // A mark whose file has gone from "files" shows as offline and adds nothing.
 void WriteMarkLine(const MarkEntry& mark, int64_t& total) {
   ColorWhite();
@@ -50,12 +37,11 @@ void WriteMarkLine(const MarkEntry& mark, int64_t& total) {
   ColorLightBlue();
   DoorWrite(AlignLeft(mark.FileName, 15));
   ColorLightCyan();
-  std::string path = "files\\" + mark.FileName;
   if (FileOffline(mark.FileName)) {
     DoorWriteLn(AlignRight("[OFFLINE]", 12));
     return;
   }
-  int32_t size = FileLength(path);
+  int32_t size = FileLength("files\\" + mark.FileName);
   total += size;
   DoorWrite(AlignRight("[" + RealToDigits(size, 10) + "]", 12));
   ColorYellow();

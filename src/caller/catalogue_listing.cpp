@@ -4,6 +4,7 @@
 
 #include "caller/file_list.h"
 #include "caller/send_files.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "door/status_line.h"
@@ -38,21 +39,21 @@ std::string Framed(char left, const std::string& middle, char right) {
 // Writing is not checked: a failed write leaves a shorter listing, offered all the same.
 void Put(TextFile& file, const std::string& line) { TextWriteLine(file, line); }
 
-std::string SizeColumn(const FileEntry& entry) {
-  std::string path = "files\\" + entry.FileName;
-  std::string size = FileExists(path) ? "[" + FileSizeText(path) + "]" : "[OFFLINE]";
-  return AlignRight(size, 12);
+std::string SizeColumn(const FileEntry& entry, bool offline) {
+  if (offline) return AlignRight("[OFFLINE]", 12);
+  return AlignRight("[" + FileSizeText("files\\" + entry.FileName) + "]", 12);
 }
 
 void WriteEntry(TextFile& file, const FileEntry& entry) {
+  bool offline = EntryOffline(entry);
   std::string first = entry.Desc[0].empty() ? "No Description" : entry.Desc[0];
-  Put(file, CutText(AlignLeft(entry.FileName, 12) + SizeColumn(entry) + " " +
+  Put(file, CutText(AlignLeft(entry.FileName, 12) + SizeColumn(entry, offline) + " " +
                     (entry.Password.empty() ? "  " : "P ") + first));
   for (int k = 1; k < 10; ++k)
     if (!entry.Desc[k].empty()) Put(file, Indent + entry.Desc[k]);
-  if (FileExists("files\\" + entry.FileName) &&
-      UpperText(entry.FileName).find(".GIF") != std::string::npos)
-    Put(file, CutText(Indent + GifInfo(".\\files\\" + entry.FileName)));
+  if (offline || UpperText(entry.FileName).find(".GIF") == std::string::npos) return;
+  if (std::string info = GifInfo(".\\files\\" + entry.FileName); !info.empty())
+    Put(file, CutText(Indent + info));
 }
 
 void WriteListing() {

@@ -2,11 +2,10 @@
 // local cursor passes row 14.
 #include "caller/file_list.h"
 
+#include "catalogue/catalogue_files.h"
 #include "door/caller_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
 #include "term/door_output.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"
@@ -100,18 +99,6 @@ bool VisibleEntry(const FileEntry& entry) {
   return !entry.Deleted && entry.SecLevel <= CallerInfo.SecurityLevel;
 }
 
-// Looked up by name rather than with FileExists, whose directory search reads all of
-// "files" for every entry: with thousands of entries the listing would grow with the
-// square of the catalogue. A name with wildcards names no file here.
-bool FileOffline(const std::string& fileName) {
-  if (fileName.empty() || fileName.find_first_of("*?") != std::string::npos) return true;
-  uint8_t attributes = 0;
-  if (DosGetAttributes("files\\" + fileName, attributes) != DosOk) return true;
-  return (attributes & (AttrDirectory | AttrVolume)) != 0;
-}
-
-bool EntryOffline(const FileEntry& entry) { return FileOffline(entry.FileName); }
-
 void ListHeader() {
   DarkGrayRule(2);
   GreenText("Num");
@@ -146,8 +133,9 @@ void WriteEntryLines(int number) {
   DoorWriteLn(entry.Desc[0].empty() ? "No Description" : entry.Desc[0]);
   for (int line = 1; line < 10; ++line)
     if (!entry.Desc[line].empty()) DoorWriteLn(DescriptionIndent + entry.Desc[line]);
-  if (!offline && IsGif(entry))
-    DoorWriteLn(DescriptionIndent + GifInfo(".\\files\\" + entry.FileName));
+  if (offline || !IsGif(entry)) return;
+  if (std::string info = GifInfo(".\\files\\" + entry.FileName); !info.empty())
+    DoorWriteLn(DescriptionIndent + info);
 }
 
 void ShowPage(int32_t first, int32_t last) {

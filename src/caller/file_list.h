@@ -15,9 +15,6 @@ extern uint8_t PageCounter;
 
 // In use and not above the caller's security level.
 bool VisibleEntry(const FileEntry& entry);
-// The file is missing from the "files" directory (or is no plain file there).
-bool FileOffline(const std::string& fileName);
-bool EntryOffline(const FileEntry& entry);
 
 void ShowFileList(bool allowMark);
 void ShowPage(int32_t first, int32_t last);

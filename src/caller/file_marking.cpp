@@ -2,6 +2,7 @@
 // list being drawn in CurrentEntry is left alone.
 #include "caller/file_list.h"
 
+#include "catalogue/catalogue_files.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
 #include "term/prompts.h"

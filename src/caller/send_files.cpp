@@ -3,6 +3,7 @@
 #include "caller/send_files.h"
 
 #include "caller/download_basket.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "door/serial/uart.h"
@@ -37,12 +38,14 @@ const std::string& BatchCommand() {
 
 std::string ProtocolLine() { return "Protocol " + ProtocolName(CurrentProtocol); }
 
-// The marks in use, in file order, read again from the marks file.
+// The marks in use, in file order, read again from the marks file. A mark whose file is
+// offline is passed over: it is neither staged, sent nor logged as sent.
 template <typename Action>
 void ForEachMark(Action action) {
   for (int32_t i = 1; i <= MarkCount; ++i) {
     ReadMarkEntry(i, CurrentMark);
-    if (!CurrentMark.Deleted) action(std::string(CurrentMark.FileName));
+    if (!CurrentMark.Deleted && !FileOffline(CurrentMark.FileName))
+      action(std::string(CurrentMark.FileName));
   }
 }
 

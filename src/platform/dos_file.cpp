@@ -31,11 +31,12 @@ int TransferError(int hostErrno, bool writing) {
   return DosErrorFromErrno(hostErrno);
 }
 
-// What DOS refuses to hand out as a file: a directory at all, a read-only file for writing.
+// What DOS refuses to hand out as a file: a directory or a pipe at all, a read-only file
+// for writing.
 int OpenRefusal(int fd, bool writing) {
   struct stat st;
   if (fstat(fd, &st) != 0) return LastDosError();
-  if (S_ISDIR(st.st_mode)) return ErrAccessDenied;
+  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return ErrAccessDenied;
   if (writing && S_ISREG(st.st_mode) && ReadOnlyMode(st.st_mode)) return ErrAccessDenied;
   return DosOk;
 }
@@ -61,9 +62,12 @@ int DosOpen(const std::string& path, DosAccess access, DosFile& file) {
   if (access < AccessRead || access > AccessReadWrite) return ErrInvalidFunction;
   std::string host;
   if (int err = ResolveDosPath(path, host)) return err;
-  int fd = open(host.c_str(), Modes[access] | OpenFlags);
+  // Without O_NONBLOCK, opening a named pipe would wait for its other end for ever.
+  int fd = open(host.c_str(), Modes[access] | OpenFlags | O_NONBLOCK);
   if (fd < 0) return LastDosError();
-  return Adopt(fd, access != AccessRead, file);
+  if (int err = Adopt(fd, access != AccessRead, file)) return err;
+  fcntl(file.Fd, F_SETFL, fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+  return DosOk;
 }
 
 int DosCreate(const std::string& path, DosFile& file) {

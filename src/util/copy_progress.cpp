@@ -76,7 +76,7 @@ CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
   CopyJob job;
   std::string from = CutText(source);
   if (!FileExists(from)) ReportMissing("File " + from);
-  Check(DosOpen(from, AccessReadWrite, job.Source));
+  Check(DosOpen(from, AccessRead, job.Source));
   std::string dir = CutText(destinationDir);
   if (dir.empty() || dir.back() != '\\') dir = CutText(dir + "\\");
   if (!DirExists(dir)) ReportMissing("Directory " + dir);

@@ -1,4 +1,4 @@
-// Presence tests and the removal of a directory tree.
+// Presence tests, file lengths and the removal of a directory tree.
 #include "util/file_helpers.h"
 
 #include "platform/dos_error.h"
@@ -56,4 +56,14 @@ void RemoveDirTree(const std::string& directory) {
     result = DosFindNext(search);
   }
   if (result == ErrNoMoreFiles && !IsBareDrive(name)) Check(DosRemoveDir(name));
+}
+
+int32_t FileLength(const std::string& path) {
+  DosFile file;
+  Check(DosOpen(path, AccessRead, file));
+  int32_t size = 0;
+  int error = DosFileSize(file, size);
+  DosClose(file);
+  Check(error);
+  return size;
 }

@@ -5,7 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
-#include "platform/halt.h"
+#include "util/file_helpers.h"
 
 namespace {
 
@@ -116,24 +116,18 @@ std::string UpperText(const std::string& text) {
 }
 
 std::string FileSizeText(const std::string& fileName) {
-  DosFile file;
-  if (int error = DosOpen(fileName, AccessReadWrite, file); error != 0) RunError(error);
-  int32_t size = 0;
-  int error = DosFileSize(file, size);
-  DosClose(file);
-  if (error != 0) RunError(error);
-  return RealToDigits(size, 10);
+  return RealToDigits(FileLength(fileName), 10);
 }
 
+// A header that cannot be read (a file too short for one, or gone) gives no line.
 std::string GifInfo(const std::string& fileName) {
   DosFile file;
-  if (int error = DosOpen(fileName, AccessReadWrite, file); error != 0) RunError(error);
+  if (DosOpen(fileName, AccessRead, file) != DosOk) return "";
   uint8_t header[13];
   uint32_t done = 0;
   int error = DosRead(file, header, sizeof header, done);
   DosClose(file);
-  if (error != 0) RunError(error);
-  if (done < sizeof header) RunError(ErrDiskReadError);
+  if (error != DosOk || done < sizeof header) return "";
   std::string signature(reinterpret_cast<const char*>(header), 6);
   int width = header[6] | header[7] << 8;
   int height = header[8] | header[9] << 8;

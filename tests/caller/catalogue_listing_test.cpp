@@ -166,6 +166,35 @@ TEST_F(CatalogueListingTest, TheListingLineByLine) {
   EXPECT_EQ(MarkedFlags(), std::vector<bool>(7, false));
 }
 
+// Whatever an entry's name or its file is like, the listing is written to its end: what
+// cannot be read is offline, and a GIF too short for its header has no GIF line.
+TEST_F(CatalogueListingTest, OddNamesAndFilesAreListedOffline) {
+  WriteTestFile("DOOR.SYS", "the caller's data");
+  WriteTestFile("files/LOCKED.ZIP", "12345");
+  chmod("files/LOCKED.ZIP", 0444);
+  WriteTestFile("files/SHORT.GIF", Gif(640, 480, 0xF7, 12));
+  mkdir("files/ADIR", 0755);
+  ASSERT_EQ(symlink("NOWHERE", "files/LINK.ZIP"), 0);
+  std::vector<TestEntry> entries;
+  for (const char* name :
+       {"*.*", "?.ZIP", ".", "..", "", "..\\DOOR.SYS", "ADIR", "LINK.ZIP", "LOCKED.ZIP",
+        "SHORT.GIF"})
+    entries.push_back(Listed(name, {""}));
+  WriteCatalogue(entries);
+  Build("Q");
+
+  std::vector<std::string> lines = CrLfLines(ReadTestFile("listing.copy"));
+  ASSERT_EQ(lines.size(), 8u + entries.size() + 2);
+  const std::string offline = "    [OFFLINE]   No Description";
+  for (size_t i = 0; i + 2 < entries.size(); ++i)
+    EXPECT_EQ(lines[8 + i], std::string(entries[i].Name).append(12 - entries[i].Name.size(), ' ') +
+                                offline);
+  EXPECT_EQ(lines[16], "LOCKED.ZIP            [5]   No Description");
+  EXPECT_EQ(lines[17], "SHORT.GIF            [12]   No Description");
+  EXPECT_EQ(lines[19], Closing);
+  EXPECT_FALSE(Exists("node1"));
+}
+
 TEST_F(CatalogueListingTest, AHigherLevelSeesMore) {
   TestEntry high = Listed("HIGH.ZIP");
   high.SecLevel = 11;

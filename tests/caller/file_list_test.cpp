@@ -72,22 +72,14 @@ TEST_F(FileList, VisibilityFollowsDeletedAndSignedSecurityLevel) {
   }
 }
 
-TEST_F(FileList, OfflineMeansNoPlainFileOfThatNameInFiles) {
-  AddFile("GAME.ZIP", 1);
-  mkdir("files/SUBDIR", 0755);
-  struct Case {
-    const char* Name;
-    bool Offline;
-  } cases[] = {{"GAME.ZIP", false}, {"game.zip", false}, {"LOST.ZIP", true},
-               {"SUBDIR", true},    {"*.ZIP", true},     {"", true}};
-  for (const Case& c : cases) EXPECT_EQ(FileOffline(c.Name), c.Offline) << c.Name;
-}
-
 TEST_F(FileList, EntryLineColumns) {
   AddFile("GAME.ZIP", 123456);
   AddFile("EMPTY.ZIP", 0);
   WriteTestFile("files/HUGE.ZIP", "");
   std::filesystem::resize_file("files/HUGE.ZIP", 1234567890);  // sparse
+  AddFile("LOCKED.ZIP", 42);
+  chmod("files/LOCKED.ZIP", 0444);
+  WriteTestFile("DOOR.SYS", "the caller's data");
   struct Case {
     std::string Name;
     bool Marked;
@@ -101,6 +93,8 @@ TEST_F(FileList, EntryLineColumns) {
       {"EMPTY.ZIP", false, "", "Nothing", 99, " [99] EMPTY.ZIP            [0]   Nothing"},
       // A size text of 12 characters fills the column without a blank before it.
       {"HUGE.ZIP", false, "", "Big", 7, " [ 7] HUGE.ZIP    [1234567890]   Big"},
+      {"LOCKED.ZIP", false, "", "Read-only", 1, " [ 1] LOCKED.ZIP          [42]   Read-only"},
+      {"..\\DOOR.SYS", false, "", "", 2, " [ 2] ..\\DOOR.SYS    [OFFLINE]   No Description"},
   };
   for (const Case& c : cases) {
     ResetLocalScreen();
@@ -147,10 +141,13 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
   EXPECT_EQ(Row(4), indent + "Version: GIF89a Res: 320x200x256");
   EXPECT_EQ(Row(5), "");
 
-  ResetLocalScreen();
-  CurrentEntry.FileName = "GONE.GIF";  // offline: no size, and no header to read
-  WriteEntryLines(1);
-  EXPECT_EQ(Row(4), "");
+  for (const char* name : {"GONE.GIF", "SHORT.GIF"}) {  // offline, and too short for a header
+    WriteTestFile("files/SHORT.GIF", GifHeader(320, 200, 0xF7).substr(0, 12));
+    ResetLocalScreen();
+    CurrentEntry.FileName = name;
+    WriteEntryLines(1);
+    EXPECT_EQ(Row(4), "") << name;
+  }
 }
 
 TEST_F(FileList, EmptyCatalogueShowsHeaderAndFinalPromptBelowIt) {

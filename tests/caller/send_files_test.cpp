@@ -153,6 +153,36 @@ TEST_F(SendFilesTest, XModemRunsTheDriverOncePerFile) {
   EXPECT_FALSE(Exists("files/node1"));
 }
 
+// Marks that name no readable file in "files" (whoever set them) are passed over: only
+// the read-only A.ZIP is staged, sent and logged, whatever the protocol.
+TEST_F(SendFilesTest, MarksOfOfflineFilesAreNeitherStagedNorSent) {
+  WriteTestFile("DOOR.SYS", "the caller's data");
+  AddFile("A.ZIP", 100);
+  chmod("files/A.ZIP", 0444);
+  mkdir("files/ADIR", 0755);
+  std::remove("data/Stats3.Dat");
+  EnsureMarks();
+  int32_t position = 0;
+  for (const char* name : {"..\\DOOR.SYS", "*.*", "GONE.ZIP", "ADIR", "A.ZIP"}) {
+    DefaultMarkEntry(position++);
+    CurrentMark.FileName = name;
+    CurrentMark.Deleted = false;
+    WriteMarkEntry(CurrentMark);
+  }
+  Send();
+  EXPECT_EQ(DriverRuns(), std::vector<std::string>{"port 2 sz files\\node1\\*.* | A.ZIP"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Successful transfer", "Downloaded : ",
+                                             "             A.ZIP", "Protocol ZModem"}));
+  std::remove("driver.log");
+  std::remove("activity.log");
+  CurrentProtocol = 'x';
+  Send();
+  EXPECT_EQ(DriverRuns(), std::vector<std::string>{"port 2 sx files\\node1\\A.ZIP | A.ZIP"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Downloaded A.ZIP", "Protocol XModem"}));
+  EXPECT_EQ(ReadTestFile("DOOR.SYS"), "the caller's data");
+  EXPECT_FALSE(Exists("files/node1"));
+}
+
 TEST_F(SendFilesTest, ADriverThatCannotBeFoundLeavesTheMarks) {
   MarkThree();
   Settings.DriverName = "nodriver";

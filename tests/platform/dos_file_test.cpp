@@ -75,11 +75,16 @@ TEST_F(DosFileTest, ReadOnlyFileRefusesEveryWriteEvenForRoot) {
   EXPECT_EQ(ReadAll(File), "keep");
 }
 
-TEST_F(DosFileTest, DirectoryCannotBeOpenedAsAFile) {
+TEST_F(DosFileTest, DirectoryOrPipeCannotBeOpenedAsAFile) {
   MakeDir("files");
-  for (DosAccess access : {AccessRead, AccessWrite, AccessReadWrite})
+  ASSERT_EQ(mkfifo((Dir + "/pipe").c_str(), 0644), 0);
+  for (DosAccess access : {AccessRead, AccessWrite, AccessReadWrite}) {
     EXPECT_EQ(DosOpen("FILES", access, File), ErrAccessDenied) << access;
+    // Refused at once rather than waited on until a writer or reader comes.
+    EXPECT_NE(DosOpen("PIPE", access, File), DosOk) << access;
+  }
   EXPECT_EQ(DosCreate("files", File), ErrAccessDenied);
+  EXPECT_EQ(DosCreate("pipe", File), ErrAccessDenied);
   EXPECT_EQ(File.Fd, -1);
 }
 

@@ -264,11 +264,15 @@ TEST_F(FileToolsDeathTest, MissingSourceOrDirectoryStopsWithExitCodeOne) {
   EXPECT_EQ(ReadTestFile("THERE.TXT"), "x");
 }
 
-TEST_F(FileToolsDeathTest, ReadOnlySourceStopsWithTheDosError) {
+// The source is only read: a read-only one copies like any other, and stays as it was.
+TEST_F(FileToolsTest, ReadOnlySourceIsCopied) {
   fs::create_directory("node1");
-  WriteTestFile("LOCKED.TXT", "x");
+  WriteTestFile("LOCKED.TXT", "locked");
   chmod("LOCKED.TXT", 0444);
-  EXPECT_EXIT(CopyFileWithProgress("LOCKED.TXT", "node1"), testing::ExitedWithCode(5), "");
+  CopyFileWithProgress("LOCKED.TXT", "node1");
+  EXPECT_EQ(ReadTestFile("node1/LOCKED.TXT"), "locked");
+  EXPECT_EQ(ReadTestFile("LOCKED.TXT"), "locked");
+  EXPECT_EQ(FileLength("LOCKED.TXT"), 6);
 }
 
 }  // namespace

@@ -155,8 +155,11 @@ class FileHelpers : public testing::Test {
 TEST_F(FileHelpers, FileSizeTextGivesBytes) {
   WriteBytes("EMPTY.TXT", "");
   WriteBytes("data.bin", std::string(123457, 'x'));
+  WriteBytes("LOCKED.BIN", "1234");
+  std::filesystem::permissions("LOCKED.BIN", std::filesystem::perms::owner_read);
   EXPECT_EQ(FileSizeText("EMPTY.TXT"), "0");
   EXPECT_EQ(FileSizeText("DATA.BIN"), "123457");  // names are not case-sensitive
+  EXPECT_EQ(FileSizeText("LOCKED.BIN"), "4");     // a size needs no write access
 }
 
 TEST_F(FileHelpers, GifInfoReadsTheHeader) {
@@ -176,17 +179,22 @@ TEST_F(FileHelpers, GifInfoReadsTheHeader) {
   std::string old = GifHeader(640, 480, 0xF7);
   old.replace(3, 3, "87a");
   WriteBytes("OLD.GIF", old);  // exactly 13 bytes is enough
+  std::filesystem::permissions("OLD.GIF", std::filesystem::perms::owner_read);
   EXPECT_EQ(GifInfo("old.gif"), "Version: GIF87a Res: 640x480x256");
+}
+
+TEST_F(FileHelpers, GifInfoWithoutAHeaderIsEmpty) {
+  WriteBytes("SHORT.GIF", GifHeader(640, 480, 0xF7).substr(0, 12));
+  std::filesystem::create_directory("ADIR.GIF");
+  for (const char* name : {"SHORT.GIF", "MISSING.GIF", "ADIR.GIF"})
+    EXPECT_EQ(GifInfo(name), "") << name;
 }
 
 using FileHelpersDeathTest = FileHelpers;
 
-TEST_F(FileHelpersDeathTest, FailuresStopWithTheDosError) {
+TEST_F(FileHelpersDeathTest, SizeFailuresStopWithTheDosError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteBytes("SHORT.GIF", GifHeader(640, 480, 0xF7).substr(0, 12));
   std::filesystem::create_directory("ADIR");
-  EXPECT_EXIT(GifInfo("SHORT.GIF"), testing::ExitedWithCode(100), "");
-  EXPECT_EXIT(GifInfo("MISSING.GIF"), testing::ExitedWithCode(2), "");
   EXPECT_EXIT(FileSizeText("MISSING.ZIP"), testing::ExitedWithCode(2), "");
   EXPECT_EXIT(FileSizeText("ADIR"), testing::ExitedWithCode(5), "");
 }
