@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
@@ -119,6 +120,11 @@ bool AddOneEntry() {
   WriteLabelLn("to quit");
   std::string name = AskLine(12);
   if (name.empty()) return false;
+  if (!PlainFileName(name)) {
+    DoorNewLine();
+    RefuseFileName();
+    return true;
+  }
   if (AlreadyCatalogued(name)) {
     DoorNewLine();
     ColorRed();

@@ -49,6 +49,12 @@ bool AnswerYes() {
   return yes;
 }
 
+void RefuseFileName() {
+  ColorRed();
+  DoorWriteLn("Invalid filename: no paths, wildcards or blanks!");
+  Delay(1500);
+}
+
 std::string AskLine(int maximum) {
   WriteColon();
   ColorCyan();

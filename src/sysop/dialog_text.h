@@ -15,3 +15,5 @@ void WriteYesNo();
 bool AnswerYes();
 // ": " and a line of at most maximum characters typed in cyan.
 std::string AskLine(int maximum);
+// The red refusal of a name that is no plain file name, and its pause.
+void RefuseFileName();

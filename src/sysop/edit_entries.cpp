@@ -4,6 +4,7 @@
 #include <string>
 
 #include "caller/file_list.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -36,7 +37,12 @@ std::string AskField(const std::string& label, int maximum) {
 }
 
 void EditFields() {
-  if (std::string name = AskField("Filename ", 12); !name.empty()) CurrentEntry.FileName = name;
+  if (std::string name = AskField("Filename ", 12); !name.empty()) {
+    if (PlainFileName(name))
+      CurrentEntry.FileName = name;
+    else
+      RefuseFileName();
+  }
   for (int k = 1; k <= 10; ++k) {
     if (std::string line = AskField(DescLabel(k), 40); !line.empty())
       CurrentEntry.Desc[k - 1] = line;
@@ -47,9 +53,10 @@ void EditFields() {
     CurrentEntry.Password = UpperText(password);
 }
 
+// Only a plain name stays inside "files": "..\DOOR.SYS" would name the caller's data.
 void OfferFileErase(const std::string& name) {
   std::string path = "files\\" + name;
-  if (!FileExists(path)) return;
+  if (!PlainFileName(name) || !FileExists(path)) return;
   DoorNewLine();
   WriteLabel("Delete file too ");
   WriteYesNo();

@@ -101,6 +101,26 @@ TEST_F(AddEntriesTest, ANameInUseIsRefusedWithoutRegardToCaseButAFreedNameIsNot)
   EXPECT_EQ(Entry(2).FileName, "FREED.GIF");
 }
 
+// Nothing is asked further for a name that would reach outside "files", name several
+// files or break the driver's command line, even where a file of that name is there.
+TEST_F(AddEntriesTest, ANameThatIsNoPlainFileNameIsRefused) {
+  AddFile("A B.TXT", 1);
+  WriteTestFile("DOOR.SYS", "the caller's data");
+  std::string before = CatalogueBytes();
+  for (const char* name : {"*.*", "?.ZIP", "..\\DOOR.SYS", "A B.TXT", ".", "..", "C:DOOR.SYS",
+                           "files/A", "A>B"}) {
+    Keys(std::string(name) + "\r\r");
+    int64_t started = ElapsedMs();
+    AddEntries();
+    EXPECT_EQ(CatalogueBytes(), before) << name;
+    EXPECT_TRUE(Sent(TakeCaptured(), std::string(": ") + name +
+                                         "\r\n\r\nInvalid filename: no paths, wildcards or "
+                                         "blanks!\r\n"))
+        << name;
+    EXPECT_EQ(ElapsedMs() - started, 1500) << name;
+  }
+}
+
 TEST_F(AddEntriesTest, AMissingFileNeedsTheSysopsYes) {
   std::string before = CatalogueBytes();
   Keys("ghost.gif\rN\r");

@@ -107,6 +107,24 @@ TEST_F(EditEntriesTest, QuestionMarkListsThenAsksAgainInEditButReturnsInDelete) 
   EXPECT_FALSE(Entry(1).Deleted);
 }
 
+// An entry with a path in its name can be renamed and deleted, but never renamed to such
+// a name, and deleting it never offers to erase what the path names.
+TEST_F(EditEntriesTest, NamesWithPathsAreNeverTakenNorErased) {
+  WriteTestFile("DOOR.SYS", "the caller's data");
+  WriteCatalogue({FullEntry("GAME.ZIP"), FullEntry("..\\DOOR.SYS")});
+  Keys("GAME.ZIP\r" "..\\DOOR.SYS\r" + std::string(13, '\r') + "Y");
+  EditEntry();
+  EXPECT_EQ(Entry(1).FileName, "GAME.ZIP");
+  EXPECT_TRUE(Sent(TakeCaptured(), "Filename : ..\\DOOR.SYS\r\n"
+                                   "Invalid filename: no paths, wildcards or blanks!\r\n"));
+
+  Keys("..\\door.sys\rY");
+  DeleteEntry();
+  EXPECT_TRUE(Entry(2).Deleted);
+  EXPECT_FALSE(Sent(TakeCaptured(), "Delete file too"));
+  EXPECT_EQ(ReadTestFile("DOOR.SYS"), "the caller's data");
+}
+
 TEST_F(EditEntriesTest, DeleteFreesTheSlotWithoutTouchingItsFields) {
   AddFile("GAME.ZIP", 5);
   WriteCatalogue({Named("A.ZIP"), FullEntry("GAME.ZIP"), Named("C.ZIP")});
