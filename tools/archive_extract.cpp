@@ -112,7 +112,8 @@ std::string FindRealProgram(const std::string& name) {
     size_t end = std::min(dirs.find(':', start), dirs.size());
     std::string dir = dirs.substr(start, end - start);
     start = end + 1;
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (dir.empty() || dir[0] != '/') continue;  // never the current directory, "files"
+    std::string candidate = dir + "/" + name;
     struct stat st;
     if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (access(candidate.c_str(), X_OK) != 0) continue;

@@ -69,9 +69,12 @@ std::string FindHostProgram(const std::string& name) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;
+    // An empty or relative entry would search the current directory: "files" when the
+    // door extracts a FILE_ID.DIZ, whose files are the catalogue's and no programs.
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string candidate = dir + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
   }
   return "";
 }

@@ -1,5 +1,5 @@
-// The search for a program file: the name as given, then the directories of PATH; and
-// the command interpreter named by COMSPEC.
+// The search for a program file: a name with a drive or directory as given, a bare name
+// in the directories of PATH only; and the command interpreter named by COMSPEC.
 #include "runner/program_search.h"
 
 #include "platform/exec.h"
@@ -23,6 +23,13 @@ int KindOf(const ProgramName& p, std::string& found) {
   return IsBatchExtension(p.Extension) ? KindBatch : KindProgram;
 }
 
+// "C:\BIN", "\BIN": not "BIN" or "C:BIN", which name a place below the current
+// directory.
+bool RootedEntry(const std::string& entry) {
+  size_t at = entry.size() >= 2 && entry[1] == ':' ? 2 : 0;
+  return at < entry.size() && (entry[at] == '\\' || entry[at] == '/');
+}
+
 int SearchPath(const std::string& file, std::string& found) {
   std::string path = GetEnv("PATH");
   size_t start = 0;
@@ -31,7 +38,7 @@ int SearchPath(const std::string& file, std::string& found) {
     if (end == std::string::npos) end = path.size();
     std::string entry = path.substr(start, end - start);
     start = end + 1;
-    if (entry.empty()) continue;
+    if (!RootedEntry(entry)) continue;
     char last = entry.back();
     std::string candidate = entry + (last == '\\' || last == '/' ? "" : "\\") + file;
     ProgramName p;
@@ -56,10 +63,11 @@ int FindProgram(std::string& name) {
   ProgramName p;
   if (int err = ParseProgramName(name, p)) return err;
   if (p.Wildcard || !p.HasFileName) return NameInvalid;
+  // Unlike the DOS command interpreter, never the current directory: the door runs its
+  // programs from "files" too, whose files are the catalogue's and no programs.
   std::string found;
-  int kind = KindOf(p, found);
-  if (kind == KindNotFound && !p.HasDrive && !p.HasDirectory)
-    kind = SearchPath(p.Name + p.Extension, found);
+  int kind = p.HasDrive || p.HasDirectory ? KindOf(p, found)
+                                          : SearchPath(p.Name + p.Extension, found);
   if (kind > 0) name = found;
   return kind;
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-// The program search of the DOS command interpreter.
+// The program search of the DOS command interpreter, but for the current directory: a
+// bare name is looked for on PATH only.
 
 enum ProgramKind { KindNotFound = 0, KindProgram = 1, KindBatch = 2, KindInterpreter = 3 };
 

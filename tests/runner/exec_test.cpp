@@ -20,7 +20,7 @@ class ExecTest : public RunnerTest {
  protected:
   void SetUp() override {
     RunnerTest::SetUp();
-    MakeProbe("probe");
+    MakeProbe("bin/probe");
   }
   void TearDown() override {
     unsetenv("QUARRYBOX_COM1");

@@ -118,12 +118,26 @@ TEST_F(ProgramSearch, BareFileNeedsExecutePermissionAndDirectoriesAreNoPrograms)
   EXPECT_EQ(name, Dos("bin/qbxrun.EXE"));
 }
 
-TEST_F(ProgramSearch, CurrentDirectoryComesBeforePath) {
+// The door runs programs from "files" as well, whose files are the catalogue's: neither a
+// bare name nor PATH entries that lead there through the current directory find them.
+TEST_F(ProgramSearch, TheCurrentDirectoryIsNeverSearched) {
+  MakeDir("files");
+  MakeFile("files/PKUNZIP.BAT", "");
+  MakeFile("files/QBXRUN.EXE", "");
+  MakeFile("files/qbxgone.com", "");
   MakeFile("bin/qbxrun.com", "");
-  MakeFile("QBXRUN.EXE", "");
+  ASSERT_EQ(chdir((Dir + "/files").c_str()), 0);
+  setenv("PATH", (std::string(".:files:") + Dir + "/bin").c_str(), 1);
   std::string name = "qbxrun";
   EXPECT_EQ(FindProgram(name), KindProgram);
-  EXPECT_EQ(name, Dos("qbxrun.EXE"));
+  EXPECT_EQ(name, Dos("bin/qbxrun.COM"));
+  for (const char* bare : {"pkunzip", "PKUNZIP.BAT", "qbxgone"}) {
+    std::string n = bare;
+    EXPECT_EQ(FindProgram(n), KindNotFound) << bare;
+  }
+  std::string named = ".\\qbxgone.com";  // asked for by its directory, it is found
+  EXPECT_EQ(FindProgram(named), KindProgram);
+  EXPECT_EQ(named, Dos("files/qbxgone.com"));
 }
 
 TEST_F(ProgramSearch, PathEntriesInOrderAndOnlyForNamesWithoutDirectory) {

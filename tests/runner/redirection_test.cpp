@@ -47,7 +47,7 @@ TEST_F(Redirection, SyntaxErrors) {
 }
 
 TEST_F(Redirection, OutputCreatesTruncatesAndAppends) {
-  MakeProbe("probe");
+  MakeProbe("bin/probe");
   MakeFile("out.txt", "old contents that are longer\n");
   EXPECT_FALSE(RunProgram("probe", "a b >OUT.TXT"));  // the file of any letter case
   EXPECT_EQ(ReadFile("out.txt"), "args:[a][b]\n");
@@ -58,7 +58,7 @@ TEST_F(Redirection, OutputCreatesTruncatesAndAppends) {
 }
 
 TEST_F(Redirection, InputAndErrorReachTheProgram) {
-  MakeProbe("probe");
+  MakeProbe("bin/probe");
   MakeFile("in.txt", "typed input\n");
   MakeFile("err.txt", "earlier\n");
   EXPECT_FALSE(RunProgram("probe", "stdin stderr <in.txt >out.txt >&>err.txt"));

@@ -38,7 +38,7 @@ TEST_F(RunProgramTest, ProgramOnPathRunsWhateverItsExitCode) {
 }
 
 TEST_F(RunProgramTest, SpawnReportsTerminationTypeAndExitCode) {
-  MakeProbe("probe");
+  MakeProbe("bin/probe");
   struct Case {
     const char* Arguments;
     int Type;
@@ -86,7 +86,7 @@ TEST_F(RunProgramTest, WithoutInterpreterBatchFilesFailButProgramsRun) {
 TEST_F(RunProgramTest, FailuresShowTheirMessageInRedOnBothScreens) {
   MakeFile("bin/data.com", "not executable");
   MakeFile("bin/junk.com", std::string("\x7f" "ELF garbage", 12), 0755);
-  MakeProbe("probe");
+  MakeProbe("bin/probe");
   struct Case {
     std::string Program;
     std::string Arguments;
