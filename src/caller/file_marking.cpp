@@ -72,7 +72,7 @@ bool PasswordAccepted(const FileEntry& entry) {
   ColorWhite();
   DoorWrite(": ");
   std::string answer;
-  LineInput(answer, 10);
+  PasswordInput(answer, 10);
   if (answer.empty()) return false;
   if (UpperText(answer) == UpperText(entry.Password)) return true;
   ColorRed();

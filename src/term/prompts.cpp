@@ -56,16 +56,8 @@ void NewCyanPage() {
   ColorCyan();
 }
 
-}  // namespace
-
-char HotKeyPrompt(const std::string& allowed) {
-  for (;;) {
-    char key = UpperKey(DoorGetKey());
-    if (allowed.find(key) != std::string::npos) return key;
-  }
-}
-
-void LineInput(std::string& buffer, int maximum) {
+// The line as typed; each character stored is echoed as itself, or as the mask.
+void EditLine(std::string& buffer, int maximum, char mask) {
   if (maximum > static_cast<int>(MaxText)) maximum = static_cast<int>(MaxText);
   buffer.clear();
   for (;;) {
@@ -74,7 +66,7 @@ void LineInput(std::string& buffer, int maximum) {
     if (Printable(key)) {
       if (static_cast<int>(buffer.size()) < maximum) {
         buffer += key;
-        DoorWrite(std::string(1, key));
+        DoorWrite(std::string(1, mask ? mask : key));
       }
     } else if (key == Backspace) {
       if (!buffer.empty()) {
@@ -90,6 +82,19 @@ void LineInput(std::string& buffer, int maximum) {
   }
   DoorNewLine();
 }
+
+}  // namespace
+
+char HotKeyPrompt(const std::string& allowed) {
+  for (;;) {
+    char key = UpperKey(DoorGetKey());
+    if (allowed.find(key) != std::string::npos) return key;
+  }
+}
+
+void LineInput(std::string& buffer, int maximum) { EditLine(buffer, maximum, 0); }
+
+void PasswordInput(std::string& buffer, int maximum) { EditLine(buffer, maximum, '*'); }
 
 void PausePrompt() {
   int column = WhereX();

@@ -3,5 +3,7 @@
 
 char HotKeyPrompt(const std::string& allowed);
 void LineInput(std::string& buffer, int maximum);
+// LineInput with one "*" on the screens for every character typed.
+void PasswordInput(std::string& buffer, int maximum);
 void PausePrompt();
 void ShowTextFile(const std::string& fileName, bool paged);

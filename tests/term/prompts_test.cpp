@@ -121,6 +121,30 @@ TEST_F(Prompts, LineInputEditsTheLineAsTyped) {
   }
 }
 
+// Edited as LineInput edits, but neither screen ever shows a character of it.
+TEST_F(Prompts, PasswordInputEchoesOneStarPerCharacter) {
+  CallerInfo.AnsiEnabled = false;
+  const struct {
+    const char* Keys;
+    const char* Line;
+    std::string Sent;
+  } cases[] = {
+      {"Sesame\r", "Sesame", "******\r\n"},
+      {"opens\bX\r", "openX", "*****" + RubOut + "*\r\n"},
+      {"abc\x18q\r", "q", "***" + RubOut + RubOut + RubOut + "*\r\n"},
+      {"12345678901\r", "1234567890", "**********\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    ResetLocalScreen();
+    PushTestKeys(c.Keys);
+    PasswordInput(line, 10);
+    EXPECT_EQ(line, c.Line) << c.Keys;
+    EXPECT_EQ(TakeCaptured(), c.Sent) << c.Keys;
+    EXPECT_EQ(Row(1), std::string(line.size(), '*')) << c.Keys;
+  }
+}
+
 TEST_F(Prompts, LineInputStopsAt255Characters) {
   CallerInfo.AnsiEnabled = false;
   std::string line;
