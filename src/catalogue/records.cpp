@@ -7,6 +7,7 @@
 #include "catalogue/busy_lock.h"
 #include "catalogue/record_file.h"
 #include "catalogue/record_layout.h"
+#include "catalogue/sound_settings.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/halt.h"
@@ -90,10 +91,13 @@ void EnsureCatalogue() {
 
 // Settings
 
-void ReadSettings(int32_t n, DoorSettings& destination) {
+bool ReadSettings(int32_t n, DoorSettings& destination) {
   DoorSettingsBytes bytes;
-  if (ReadRecord(SettingsPath, DoorSettingsSize, n, bytes.data()) == DosOk)
-    destination = DecodeSettings(bytes);
+  if (ReadRecord(SettingsPath, DoorSettingsSize, n, bytes.data()) != DosOk) return false;
+  DoorSettings settings = DecodeSettings(bytes);
+  if (!SoundSettings(settings)) return false;
+  destination = settings;
+  return true;
 }
 
 void WriteSettings(const DoorSettings& settings) {
@@ -105,19 +109,17 @@ void DefaultSettings() {
   Settings = DoorSettings{};
 }
 
-// The defaults go in first so that a settings file too short to read leaves the safe
-// ones in force rather than whatever the record held before.
-void EnsureSettings() {
+// The defaults go in first so that a settings file too short to read, or holding no
+// sound record, leaves the safe ones in force rather than whatever the record held.
+bool EnsureSettings() {
   int32_t count = 0;
   bool opened = false;
   CountRecords(SettingsPath, DoorSettingsSize, count, opened);
   DefaultSettings();
-  if (opened) {
-    ReadSettings(1, Settings);
-    return;
-  }
+  if (opened) return ReadSettings(1, Settings);
   CreateEmpty(SettingsPath);
   WriteSettings(Settings);
+  return true;
 }
 
 // Marks

@@ -62,10 +62,14 @@ void WriteFileEntry(const FileEntry& entry);
 void DefaultFileEntry(int32_t position);
 void EnsureCatalogue();
 
-void ReadSettings(int32_t n, DoorSettings& destination);
+// False, leaving destination as it was, when record n cannot be read or is no sound
+// settings record (SoundSettings).
+bool ReadSettings(int32_t n, DoorSettings& destination);
 void WriteSettings(const DoorSettings& settings);
 void DefaultSettings();
-void EnsureSettings();
+// False when an existing settings file gave no sound record: the defaults are then in
+// force, and the file is left as it is.
+bool EnsureSettings();
 
 void CountMarkEntries();
 void ReadMarkEntry(int32_t n, MarkEntry& destination);

@@ -9,6 +9,7 @@
 #include "platform/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/activity_log.h"
+#include "sysop/sysop_settings.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -85,7 +86,7 @@ void PrepareDirectories() {
 void PrepareCall() {
   if (FileExists(MarksFile)) DosErase(MarksFile);
   EnsureCatalogue();
-  EnsureSettings();
+  if (!EnsureSettings()) ReportUnsoundSettings();
   EnsureMarks();
   CountFileEntries();
   ClearLeftoverMarks();

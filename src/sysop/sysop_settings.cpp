@@ -3,7 +3,9 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "door/startup_report.h"
 #include "platform/clock.h"
+#include "platform/standard_error.h"
 #include "sysop/activity_log.h"
 #include "sysop/dialog_text.h"
 #include "term/door_output.h"
@@ -67,7 +69,15 @@ void EditSysopLevel() {
   WriteLabel(std::string(25, ' ') + "Enter new SecLevel ");
   std::string input = AskLine(3);
   if (input.empty()) return;
-  Settings.SysopSecLevel = TextToNumber(input);
+  // A level below 0 would make the settings file read as damaged at the next call.
+  int16_t level = TextToNumber(input);
+  if (level < 0) {
+    ColorRed();
+    DoorWriteLn("Sorry, a security level can't be below 0!");
+    Delay(1500);
+    return;
+  }
+  Settings.SysopSecLevel = level;
   WriteSettings(Settings);
 }
 
@@ -77,6 +87,14 @@ void ToggleLogoff() {
   WriteLabelLn(Settings.LogoffToggle ? "Logoff status toggled ON" : "Logoff status toggled OFF");
   Delay(500);
   WriteSettings(Settings);
+}
+
+void ReportUnsoundSettings() {
+  const std::string text =
+      "\xFE data\\Stats2.Dat holds no sound settings: the defaults are in force for this call";
+  LocalMessage(text);
+  StandardErrorLine(text);
+  Delay(1500);  // before the next screen covers it
 }
 
 void AskKillLog() {

@@ -56,6 +56,20 @@ RecordBytes EntryBytes(int32_t position, const std::string& name) {
   return RecordBytes(FileEntrySize).LongInt(0, position).Text(4, name).Byte(477, 1);
 }
 
+// The settings record a new file is written with.
+RecordBytes DefaultSettingsBytes() {
+  return RecordBytes(DoorSettingsSize)
+      .Byte(0, 1)
+      .Byte(1, 1)
+      .Integer(2, 32767)
+      .Byte(4, 1)
+      .Text(5, "dsz")
+      .Text(517, "sz")
+      .Text(773, "sb")
+      .Text(1029, "sb -g")
+      .Text(1285, "sx");
+}
+
 RecordBytes MarkBytes(int32_t position, const std::string& name) {
   return RecordBytes(MarkEntrySize).LongInt(0, position).Text(4, name).Byte(19, 1);
 }
@@ -106,17 +120,7 @@ TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
 
   EXPECT_EQ(ReadTestFile(CatalogueFile), FreeEntryBytes(0).Bytes);
   EXPECT_EQ(ReadTestFile(MarksFile), RecordBytes(MarkEntrySize).Byte(18, 1).Byte(19, 1).Bytes);
-  RecordBytes settings = RecordBytes(DoorSettingsSize)
-                             .Byte(0, 1)
-                             .Byte(1, 1)
-                             .Integer(2, 32767)
-                             .Byte(4, 1)
-                             .Text(5, "dsz")
-                             .Text(517, "sz")
-                             .Text(773, "sb")
-                             .Text(1029, "sb -g")
-                             .Text(1285, "sx");
-  EXPECT_EQ(ReadTestFile(SettingsFile), settings.Bytes);
+  EXPECT_EQ(ReadTestFile(SettingsFile), DefaultSettingsBytes().Bytes);
 
   CountFileEntries();
   CountMarkEntries();
@@ -132,7 +136,7 @@ TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
 
 TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
   std::string catalogue = Join({EntryBytes(0, "GAMES.ZIP"), FreeEntryBytes(1)});
-  std::string settings = RecordBytes(DoorSettingsSize).Integer(2, 0).Text(5, "gsz").Bytes;
+  std::string settings = DefaultSettingsBytes().Byte(0, 0).Integer(2, 0).Text(5, "gsz").Bytes;
   std::string marks = MarkBytes(0, "GAMES.ZIP").Bytes;
   WriteTestFile(CatalogueFile, catalogue);
   WriteTestFile(SettingsFile, settings);
@@ -147,7 +151,7 @@ TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
   EXPECT_EQ(Settings.SysopSecLevel, 0);
   EXPECT_FALSE(Settings.LogoffToggle);
   EXPECT_EQ(Settings.DriverName, "gsz");
-  EXPECT_EQ(Settings.ZModemCmd, "");
+  EXPECT_EQ(Settings.ZModemCmd, "sz");
   EXPECT_EQ(CurrentMark.FileName, "GAMES.ZIP");
   EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
   EXPECT_EQ(ReadTestFile(SettingsFile), settings);
@@ -304,6 +308,45 @@ TEST_F(RecordsTest, MissingFilesCountAsEmpty) {
   CountMarkEntries();
   EXPECT_EQ(FileCount, 0);
   EXPECT_EQ(MarkCount, 0);
+}
+
+// A record the door could have written is read whatever it holds; one it could never
+// have written (a level below 0, a command empty or with control characters in it) is
+// damaged: the defaults stay in force, and the file is left as it is.
+TEST_F(RecordsTest, SettingsThatDoNotReadSoundLeaveTheDefaults) {
+  std::string garbage(DoorSettingsSize, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 97 + 13);
+  garbage[2] = 5;  // a level every caller would reach
+  garbage[3] = 0;
+  // As the door writes it, LogoffToggle false, so that a record read shows.
+  auto Written = [] { return DefaultSettingsBytes().Byte(0, 0).Integer(2, 100); };
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    bool Sound;
+  } cases[] = {
+      {"as written", Written().Bytes, true},
+      {"level 0", Written().Integer(2, 0).Bytes, true},
+      {"level 32767", Written().Integer(2, 32767).Bytes, true},
+      {"blanks and CP437 letters", Written().Text(5, "  \x80" "dsz ").Bytes, true},
+      {"any reserved bytes", Written().Byte(1, 0xEE).Text(261, "\x01\x02").Bytes,
+       true},
+      {"level below 0", Written().Integer(2, -1).Bytes, false},
+      {"all zero", std::string(DoorSettingsSize, '\0'), false},
+      {"all 0xFF", std::string(DoorSettingsSize, '\xFF'), false},
+      {"garbage with a low level", garbage, false},
+      {"empty driver", Written().Text(5, "").Bytes, false},
+      {"control character", Written().Text(1029, "sb\x1b[2J").Bytes, false},
+      {"DEL", Written().Text(1285, "sx\x7f").Bytes, false},
+  };
+  for (const Case& c : cases) {
+    WriteTestFile(SettingsFile, c.Bytes);
+    EXPECT_EQ(EnsureSettings(), c.Sound) << c.Name;
+    int16_t level = static_cast<int16_t>(uint8_t(c.Bytes[2]) | uint8_t(c.Bytes[3]) << 8);
+    EXPECT_EQ(Settings.SysopSecLevel, c.Sound ? level : 32767) << c.Name;
+    EXPECT_EQ(Settings.LogoffToggle, !c.Sound) << c.Name;
+    EXPECT_EQ(ReadTestFile(SettingsFile), c.Bytes) << c.Name;
+  }
 }
 
 TEST_F(RecordsTest, SettingsFailuresPassWithoutAWord) {

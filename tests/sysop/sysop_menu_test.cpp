@@ -115,12 +115,14 @@ TEST_F(SysopMenuTest, TextSettingInputStopsAtFiftyCharacters) {
       Sent(TakeCaptured(), "Enter new ZModem commandline : " + std::string(50, 'a') + "\r\n"));
 }
 
+// A level below 0 is refused: the settings file would read as damaged afterwards.
 TEST_F(SysopMenuTest, SysopLevelTakesTheLeadingNumberAndAnEmptyAnswerWritesNothing) {
   const struct {
     const char* Typed;
     int16_t Stored;
     bool Written;
-  } cases[] = {{"12a", 12, true}, {"a", 0, true}, {"", 5, false}, {"2500", 250, true}};
+  } cases[] = {{"12a", 12, true}, {"a", 0, true},  {"", 5, false},
+               {"2500", 250, true}, {"-5", 5, false}, {"$FF", 255, true}};
   for (const auto& c : cases) {
     Settings.SysopSecLevel = 5;
     DoorSettings onDisk = Settings;
@@ -130,9 +132,11 @@ TEST_F(SysopMenuTest, SysopLevelTakesTheLeadingNumberAndAnEmptyAnswerWritesNothi
     SysopMenu();
     EXPECT_EQ(Settings.SysopSecLevel, c.Stored) << c.Typed;
     EXPECT_EQ(SettingsOnDisk().SysopSecLevel, c.Written ? c.Stored : 99) << c.Typed;
-    EXPECT_TRUE(Sent(TakeCaptured(),
-                     std::string(15, ' ') + "Current Sysop Security level is : 5\r\n" +
-                         std::string(25, ' ') + "Enter new SecLevel : "));
+    std::string sent = TakeCaptured();
+    EXPECT_TRUE(Sent(sent, std::string(15, ' ') + "Current Sysop Security level is : 5\r\n" +
+                               std::string(25, ' ') + "Enter new SecLevel : "));
+    EXPECT_EQ(Sent(sent, "Sorry, a security level can't be below 0!\r\n"), c.Typed[0] == '-')
+        << c.Typed;
   }
 }
 
