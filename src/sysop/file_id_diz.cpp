@@ -33,15 +33,18 @@ void Check(int error) {
   if (error != DosOk) RunError(error);
 }
 
-// Ten lines whatever the file holds: missing ones stay empty, later ones are left.
-void ReadDescription() {
+// Ten lines whatever the file holds: missing ones stay empty, later ones are left. False
+// when there is no file to read under that name (a directory, say).
+bool ReadDescription() {
   TextFile diz;
-  Check(TextOpenRead(DizName, diz, true));
+  if (TextOpenRead(DizName, diz, true) != DosOk) return false;
+  DoorClearScreenWhite();
   for (std::string& line : CurrentEntry.Desc) {
     Check(TextReadLine(diz, line));
     line = line.substr(0, DescWidth);
   }
   Check(TextClose(diz));
+  return true;
 }
 
 }  // namespace
@@ -65,9 +68,8 @@ bool ExtractFileIdDiz(const std::string& fileName) {
   // Whether the archiver ran or failed, only the file it leaves counts.
   RunProgram(program, tail);
   RedrawStatusLine();
-  if (!FileExists(DizName)) return false;
-  DoorClearScreenWhite();
-  ReadDescription();
-  Check(DosErase(DizName));
+  if (!FileExists(DizName) || !ReadDescription()) return false;
+  // A read-only one stays behind; the review shows the sysop what it gave.
+  DosErase(DizName);
   return true;
 }

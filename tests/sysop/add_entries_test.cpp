@@ -1,5 +1,6 @@
 // The add dialogue on fixture catalogues: the slot an entry takes, the checks on its
 // name, the description from FILE_ID.DIZ or from the keyboard, the review.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -198,6 +199,26 @@ TEST_F(AddEntriesTest, FileIdDizGivesTenLinesCutAt45AndIsErased) {
   AddEntries();
   EXPECT_EQ(Entry(1).Desc[0], std::string(45, 'd'));
   EXPECT_FALSE(FileExists("files\\FILE_ID.DIZ"));
+}
+
+// Neither a FILE_ID.DIZ that is a directory nor a read-only one ends the dialogue: the
+// first gives no description, the second gives its lines and stays.
+TEST_F(AddEntriesTest, AnOddFileIdDizIsNoFailure) {
+  AddFile("PACK.ZIP", 1);
+  mkdir("files/FILE_ID.DIZ", 0755);
+  Keys(EntryKeys("pack.zip", "", "", {"typed"}) + "\r");
+  AddEntries();
+  EXPECT_EQ(Entry(1).Desc[0], "typed");
+  EXPECT_TRUE(Sent(TakeCaptured(), "NOT found!\r\n"));
+
+  rmdir("files/FILE_ID.DIZ");
+  WriteCatalogue({});
+  WriteTestFile("files/FILE_ID.DIZ", "locked\r\n");
+  chmod("files/FILE_ID.DIZ", 0444);
+  Keys("pack.zip\r\r\rY\r");
+  AddEntries();
+  EXPECT_EQ(Entry(1).Desc[0], "locked");
+  EXPECT_TRUE(FileExists("files\\FILE_ID.DIZ"));
 }
 
 TEST_F(AddEntriesTest, AnExtensionWithoutArchiverRunsNothingAndLeavesADizAlone) {
