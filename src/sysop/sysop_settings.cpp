@@ -91,7 +91,7 @@ void ToggleLogoff() {
 
 void ReportUnsoundSettings() {
   const std::string text =
-      "\xFE data\\Stats2.Dat holds no sound settings: the defaults are in force for this call";
+      "\xFE data\\Stats2.Dat is damaged: the default settings are in force for this call";
   LocalMessage(text);
   StandardErrorLine(text);
   Delay(1500);  // before the next screen covers it

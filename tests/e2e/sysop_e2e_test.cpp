@@ -304,6 +304,66 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   EXPECT_EQ(Received(At("incoming"), "GAMES.ZIP"), std::string(5000, 'z'));
 }
 
+// A name with a path, wildcards or blanks is refused by the add and the edit dialogue;
+// the archiver is the door's own even with a PKUNZIP.BAT lying in files\, which the
+// door runs the archiver from; a level below 0 is refused.
+TEST_F(SysopCall, BadNamesAndLevelsAreRefusedAndNoProgramRunsFromFiles) {
+  MakeFiles();
+  WriteFile(At("files/PKUNZIP.BAT"), "echo ran > " + At("IMPOSTOR.RAN") + "\n");
+  WriteFile(At("files/A B.TXT"), "blank");
+  const std::string refusal = "Invalid filename: no paths, wildcards or blanks!";
+  ASSERT_TRUE(ToMainMenu());
+  const Terminal& screen = door.Console;
+  door.Type("S");
+  ASSERT_TRUE(AtSysopMenu());
+
+  door.Type("A");
+  for (const char* name : {"*.*", "..\\DOOR.SYS", "A B.TXT"}) {
+    ASSERT_TRUE(door.WaitForText("Filename [ENTER] to quit"));
+    door.Console.Watches.clear();
+    door.Console.Watch(refusal);
+    door.Type(std::string(name) + "\r");
+    ASSERT_TRUE(door.WaitForSeen(refusal)) << name;
+    ASSERT_TRUE(door.WaitUntil([&] { return !screen.Contains(refusal); }));
+  }
+  ASSERT_TRUE(AddUpToReview("games.zip"));
+  ASSERT_TRUE(door.WaitForText("Is this ok [Y/N] : "));
+  EXPECT_TRUE(screen.Contains(Padded("Desc1    : Games galore")));
+  door.Type("Y");
+  ASSERT_TRUE(door.WaitForText("Filename [ENTER] to quit"));
+  door.Type("\r");
+  ASSERT_TRUE(AtSysopMenu());
+  EXPECT_FALSE(Exists(At("IMPOSTOR.RAN")));
+
+  door.Type("E");
+  ASSERT_TRUE(door.WaitForText("Enter filename to edit [ENTER] to quit [?] to list"));
+  door.Type("games.zip\r");
+  ASSERT_TRUE(door.WaitForText("[Enter] to keep current info."));
+  door.Type("..\\X.ZIP\r");
+  ASSERT_TRUE(door.WaitForText(refusal));
+  door.Type(std::string(12, '\r'));
+  ASSERT_TRUE(door.WaitForText("This ok [Y/N] : "));
+  EXPECT_TRUE(screen.Contains(Padded("Filename : GAMES.ZIP")));
+  door.Type("Y");
+  ASSERT_TRUE(AtSysopMenu());
+
+  door.Type("S");
+  ASSERT_TRUE(door.WaitForText("Enter new SecLevel : "));
+  door.Type("-5\r");
+  ASSERT_TRUE(door.WaitForText("Sorry, a security level can't be below 0!"));
+  ASSERT_TRUE(AtSysopMenu());
+  door.Type("Q");
+  ASSERT_TRUE(AtMainMenu());
+  door.Type("Q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 0);
+
+  std::string catalogue = ReadFile(At("data/Stats.Dat"));
+  ASSERT_EQ(catalogue.size(), 495u);
+  EXPECT_EQ(Str(catalogue, 4, 12), "GAMES.ZIP");
+  EXPECT_EQ(I16(ReadFile(At("data/Stats2.Dat")), 2), 32767);
+}
+
 // The adapters as the door runs them: a DOS command line, extraction into a private
 // directory, and only the named file, matched without regard to case, moved out.
 struct ArchiveTools : testing::Test {
