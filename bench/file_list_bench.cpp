@@ -1,4 +1,4 @@
-// Listing a full catalogue of 32767 entries page by page, and rebuilding the marks file
+// Listing a full catalogue of 32767 entries page by page, and rebuilding the basket
 // from it, on a local call with the headless screen and the fake clock (the 250 ms
 // pauses after each answer cost nothing here).
 #include <benchmark/benchmark.h>
@@ -10,6 +10,8 @@
 
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
+#include "catalogue/caller_marks.h"
+#include "catalogue/record_layout.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "main/program.h"
@@ -30,16 +32,21 @@ std::string MakeCatalogue(int32_t markEvery) {
   std::filesystem::current_path(dir);
   std::filesystem::create_directory("data");
   std::filesystem::create_directory("files");
-  EnsureCatalogue();
-  EnsureMarks();
+  std::ofstream catalogue("data/Stats.Dat", std::ios::binary);
   for (int32_t i = 0; i < Entries; ++i) {
     DefaultFileEntry(i);
     CurrentEntry.FileName = EntryName(i);
     CurrentEntry.Desc[0] = "Benchmark entry number " + std::to_string(i);
     CurrentEntry.Deleted = false;
-    CurrentEntry.Marked = i % markEvery == 0;
-    WriteFileEntry(CurrentEntry);
+    FileEntryBytes bytes = EncodeFileEntry(CurrentEntry);
+    catalogue.write(reinterpret_cast<const char*>(bytes.data()), FileEntrySize);
     std::ofstream("files/" + EntryName(i)) << "x";
+  }
+  catalogue.close();
+  ForgetCallerMarks();
+  for (int32_t i = 0; i < Entries; i += markEvery) {
+    ReadFileEntry(i + 1, CurrentEntry);
+    MarkForCaller(CurrentEntry);
   }
   return dir;
 }

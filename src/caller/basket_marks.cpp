@@ -1,26 +1,18 @@
-// The marks file and the catalogue's marks, kept in step by the basket.
+// The basket and this caller's marks on the catalogue, kept in step.
+#include <string>
+#include <vector>
+
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
+#include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/halt.h"
 #include "term/door_output.h"
 #include "term/prompts.h"
-#include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
 namespace {
-
-const char* const MarksFile = "data\\Stats3.Dat";
-
-void WriteNewMark(int32_t position, const std::string& fileName) {
-  DefaultMarkEntry(position);
-  CurrentMark.FileName = fileName;
-  CurrentMark.Deleted = false;
-  WriteMarkEntry(CurrentMark);
-}
 
 std::string AskFileName() {
   DoorNewLine();
@@ -78,32 +70,29 @@ void AddEntryToBasket(FileEntry& entry) {
     return;
   }
   if (!entry.Password.empty() && !PasswordAccepted(entry)) return;
-  entry.Marked = true;
-  WriteFileEntry(entry);
+  if (!MarkForCaller(entry)) return;
   CountMarkEntries();
-  WriteNewMark(MarkCount, entry.FileName);
+  DefaultMarkEntry(MarkCount);
+  CurrentMark.FileName = entry.FileName;
+  CurrentMark.Deleted = false;
+  WriteMarkEntry(CurrentMark);
 }
 
 }  // namespace
 
 void RebuildMarks() {
   CountFileEntries();
-  if (FileExists(MarksFile))
-    if (int error = DosErase(MarksFile); error != 0) RunError(error);
-  EnsureMarks();
   DoorClearScreenWhite();
   ColorRed();
   DoorWrite("Please hold...  scanning for marked files ");
-  bool slotZeroFree = true;
+  std::vector<std::string> marked;
   for (int32_t r = 1; r <= FileCount; ++r) {
     ReadFileEntry(r, CurrentEntry);
-    // Only what this caller could have marked: a deleted entry or another node's mark
-    // above the caller's level stays out of the basket.
-    if (!CurrentEntry.Marked || !VisibleEntry(CurrentEntry)) continue;
-    CountMarkEntries();
-    WriteNewMark(slotZeroFree ? 0 : MarkCount, CurrentEntry.FileName);
-    slotZeroFree = false;
+    // An entry hidden from the caller since it was marked stays out of the basket.
+    if (MarkedByCaller(CurrentEntry) && VisibleEntry(CurrentEntry))
+      marked.push_back(CurrentEntry.FileName);
   }
+  ResetMarks(marked);
 }
 
 void AddMark() {
@@ -128,10 +117,7 @@ void DeleteMark() {
     return;
   }
   MarkEntry mark = CurrentMark;
-  if (FindEntry(mark.FileName, false)) {
-    CurrentEntry.Marked = false;
-    WriteFileEntry(CurrentEntry);
-  }
+  if (FindEntry(mark.FileName, false)) UnmarkForCaller(CurrentEntry);
   mark.Deleted = true;
   WriteMarkEntry(mark);
 }
@@ -145,9 +131,7 @@ void ClearMarks() {
   for (int32_t r = 1; r <= FileCount; ++r) {
     ReadFileEntry(r, CurrentEntry);
     DoorWrite("\xFE");
-    if (CurrentEntry.Deleted || !CurrentEntry.Marked) continue;
-    CurrentEntry.Marked = false;
-    WriteFileEntry(CurrentEntry);
+    if (MarkedByCaller(CurrentEntry)) UnmarkForCaller(CurrentEntry);
   }
   DoorNewLine();
 }

@@ -4,8 +4,8 @@
 // The download basket: the marked files with their sizes and estimated times, and the
 // menu that leads to the download.
 
-// Deletes the marks file and fills it again from the catalogue's marks, in catalogue
-// order from position 0.
+// Begins the basket anew and fills it with the entries this caller has marked, in
+// catalogue order from position 0.
 void RebuildMarks();
 void DownloadBasket();
 void ShowBasket();
@@ -13,7 +13,7 @@ void DownloadHeader();
 void ChooseProtocol();
 void AddMark();
 void DeleteMark();
-// Clears the mark of every catalogue entry; the marks file is left as it is.
+// Clears every mark this caller has on the catalogue; the basket is left as it is.
 void ClearMarks();
 
 // "ZModem", "YModem", "YModem-G" or "XModem" for CurrentProtocol.

@@ -2,6 +2,7 @@
 // local cursor passes row 14.
 #include "caller/file_list.h"
 
+#include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
 #include "door/caller_info.h"
 #include "platform/clock.h"
@@ -115,7 +116,7 @@ void ListHeader() {
 void WriteEntryLines(int number) {
   const FileEntry& entry = CurrentEntry;
   bool offline = EntryOffline(entry);
-  if (entry.Marked) {
+  if (MarkedByCaller(entry)) {
     DoorSetColor(4, 8);
     DoorWrite("\xFE");
   } else {

@@ -2,6 +2,7 @@
 // list being drawn in CurrentEntry is left alone.
 #include "caller/file_list.h"
 
+#include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
@@ -59,8 +60,7 @@ void MarkChosenEntry(FileEntry& entry) {
     return;
   }
   if (!entry.Password.empty() && !PasswordAccepted(entry)) return;
-  entry.Marked = true;
-  WriteFileEntry(entry);
+  MarkForCaller(entry);
 }
 
 }  // namespace

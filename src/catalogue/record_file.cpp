@@ -31,13 +31,14 @@ int CountRecords(const std::string& path, int size, int32_t& count, bool& opened
   return Finish(file, error);
 }
 
-int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes) {
+int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, bool& present) {
+  present = false;
   DosFile file;
   if (int error = DosOpen(path, AccessReadWrite, file)) return error;
   int error = SeekRecord(file, size, int64_t{n} - 1);
   uint32_t done = 0;
   if (error == DosOk) error = DosRead(file, bytes, static_cast<uint32_t>(size), done);
-  if (error == DosOk && done != static_cast<uint32_t>(size)) error = ErrDiskReadError;
+  present = error == DosOk && done == static_cast<uint32_t>(size);
   return Finish(file, error);
 }
 

@@ -10,9 +10,9 @@
 // false (and count 0) when the file could not be opened at all.
 int CountRecords(const std::string& path, int size, int32_t& count, bool& opened);
 
-// Record n, counted from 1. A record cut short by the end of the file is a read past the
-// end (ErrDiskReadError).
-int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes);
+// Record n, counted from 1. present is false when the file ends before the record does:
+// another node may have changed the file since it was counted.
+int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, bool& present);
 
 // At a 0-based position; the position just past the end appends. The file must exist.
 int WriteRecord(const std::string& path, int size, int32_t position, const uint8_t* bytes);

@@ -121,15 +121,3 @@ MarkEntryBytes EncodeMarkEntry(const MarkEntry& mark) {
   PutByte(b, MarkReserved21, mark.Reserved21);
   return bytes;
 }
-
-MarkEntry DecodeMarkEntry(const MarkEntryBytes& bytes) {
-  const uint8_t* b = bytes.data();
-  MarkEntry mark;
-  mark.RecordNo = GetLongInt(b, MarkRecordNo);
-  mark.FileName = GetString(b, MarkFileName, 13);
-  mark.Deleted = GetBoolean(b, MarkDeleted);
-  mark.Reserved19 = GetByte(b, MarkReserved19);
-  mark.Reserved20 = GetByte(b, MarkReserved20);
-  mark.Reserved21 = GetByte(b, MarkReserved21);
-  return mark;
-}

@@ -15,5 +15,5 @@ FileEntry DecodeFileEntry(const FileEntryBytes& bytes);
 DoorSettingsBytes EncodeSettings(const DoorSettings& settings);
 DoorSettings DecodeSettings(const DoorSettingsBytes& bytes);
 
+// The marks file is only ever written: each call keeps its own basket.
 MarkEntryBytes EncodeMarkEntry(const MarkEntry& mark);
-MarkEntry DecodeMarkEntry(const MarkEntryBytes& bytes);

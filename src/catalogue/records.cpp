@@ -1,4 +1,4 @@
-// The record operations of the three data files. Catalogue and marks failures stop the
+// The record operations of the catalogue and the settings. Catalogue failures stop the
 // door with the DOS error; the settings go on without a word whatever happens.
 #include "catalogue/records.h"
 
@@ -7,6 +7,7 @@
 #include "catalogue/busy_lock.h"
 #include "catalogue/record_file.h"
 #include "catalogue/record_layout.h"
+#include "catalogue/records_internal.h"
 #include "catalogue/sound_settings.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -14,60 +15,76 @@
 
 FileEntry CurrentEntry;
 DoorSettings Settings;
-MarkEntry CurrentMark;
 int32_t FileCount = 0;
-int32_t MarkCount = 0;
-
-namespace {
 
 const char* const CataloguePath = "data\\Stats.Dat";
 const char* const SettingsPath = "data\\Stats2.Dat";
 const char* const MarksPath = "data\\Stats3.Dat";
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
-// The flag is given back before a failed write is reported, so that the other nodes
-// are not kept waiting by a door that has stopped.
-int WriteLocked(const char* path, int size, int32_t position, const uint8_t* bytes) {
-  LockBusy(path);
-  int error = WriteRecord(path, size, position, bytes);
-  UnlockBusy();
-  return error;
-}
-
-int CreateEmpty(const char* path) {
-  DosFile file;
-  if (int error = DosCreate(path, file)) return error;
-  return DosClose(file);
-}
+namespace {
 
 // Whole records in the file, or -1 when it cannot be opened.
 int32_t RecordsOrMissing(const char* path, int size) {
   int32_t count = 0;
   bool opened = false;
-  Check(CountRecords(path, size, count, opened));
+  CheckRecordError(CountRecords(path, size, count, opened));
   return opened ? count : -1;
+}
+
+// A missing file gets its first record. One that another node has created meanwhile is
+// left as that node made it; one that is there but cannot be opened is the open's error.
+int CreateWithRecord(const char* path, const uint8_t* bytes, int size) {
+  return HoldingBusyLock(path, [&] {
+    DosFile file;
+    int error = DosCreateNew(path, file);
+    if (error == ErrFileExists) {
+      error = DosOpen(path, AccessReadWrite, file);
+      return error != DosOk ? error : DosClose(file);
+    }
+    if (error != DosOk) return error;
+    uint32_t done = 0;
+    error = DosWrite(file, bytes, static_cast<uint32_t>(size), done);
+    int closeError = DosClose(file);
+    return error != DosOk ? error : closeError;
+  });
 }
 
 }  // namespace
 
+void CheckRecordError(int error) {
+  if (error != DosOk) RunError(error);
+}
+
+int HoldingBusyLock(const char* path, const std::function<int()>& work) {
+  LockBusy(path);
+  int error = work();
+  UnlockBusy();
+  return error;
+}
+
 // Catalogue
+
+int LoadFileEntry(int32_t n, FileEntry& destination) {
+  FileEntryBytes bytes;
+  bool present = false;
+  int error = ReadRecord(CataloguePath, FileEntrySize, n, bytes.data(), present);
+  if (error != DosOk && error != ErrFileNotFound) return error;
+  destination = present ? DecodeFileEntry(bytes) : FileEntry{};
+  destination.RecordNo = n - 1;
+  return DosOk;
+}
+
+int StoreFileEntry(const FileEntry& entry) {
+  FileEntryBytes bytes = EncodeFileEntry(entry);
+  return WriteRecord(CataloguePath, FileEntrySize, entry.RecordNo, bytes.data());
+}
 
 void CountFileEntries() {
   FileCount = std::max<int32_t>(RecordsOrMissing(CataloguePath, FileEntrySize), 0);
 }
 
 void ReadFileEntry(int32_t n, FileEntry& destination) {
-  FileEntryBytes bytes;
-  Check(ReadRecord(CataloguePath, FileEntrySize, n, bytes.data()));
-  destination = DecodeFileEntry(bytes);
-}
-
-void WriteFileEntry(const FileEntry& entry) {
-  FileEntryBytes bytes = EncodeFileEntry(entry);
-  Check(WriteLocked(CataloguePath, FileEntrySize, entry.RecordNo, bytes.data()));
+  CheckRecordError(LoadFileEntry(n, destination));
 }
 
 void DefaultFileEntry(int32_t position) {
@@ -85,24 +102,21 @@ void EnsureCatalogue() {
   }
   DefaultFileEntry(0);
   if (records == 0) return;
-  Check(CreateEmpty(CataloguePath));
-  WriteFileEntry(CurrentEntry);
+  FileEntryBytes bytes = EncodeFileEntry(CurrentEntry);
+  CheckRecordError(CreateWithRecord(CataloguePath, bytes.data(), FileEntrySize));
 }
 
 // Settings
 
 bool ReadSettings(int32_t n, DoorSettings& destination) {
   DoorSettingsBytes bytes;
-  if (ReadRecord(SettingsPath, DoorSettingsSize, n, bytes.data()) != DosOk) return false;
+  bool present = false;
+  if (ReadRecord(SettingsPath, DoorSettingsSize, n, bytes.data(), present) != DosOk || !present)
+    return false;
   DoorSettings settings = DecodeSettings(bytes);
   if (!SoundSettings(settings)) return false;
   destination = settings;
   return true;
-}
-
-void WriteSettings(const DoorSettings& settings) {
-  DoorSettingsBytes bytes = EncodeSettings(settings);
-  WriteLocked(SettingsPath, DoorSettingsSize, 0, bytes.data());
 }
 
 void DefaultSettings() {
@@ -117,41 +131,7 @@ bool EnsureSettings() {
   CountRecords(SettingsPath, DoorSettingsSize, count, opened);
   DefaultSettings();
   if (opened) return ReadSettings(1, Settings);
-  CreateEmpty(SettingsPath);
-  WriteSettings(Settings);
+  DoorSettingsBytes bytes = EncodeSettings(Settings);
+  CreateWithRecord(SettingsPath, bytes.data(), DoorSettingsSize);
   return true;
-}
-
-// Marks
-
-void CountMarkEntries() {
-  MarkCount = std::max<int32_t>(RecordsOrMissing(MarksPath, MarkEntrySize), 0);
-}
-
-void ReadMarkEntry(int32_t n, MarkEntry& destination) {
-  MarkEntryBytes bytes;
-  Check(ReadRecord(MarksPath, MarkEntrySize, n, bytes.data()));
-  destination = DecodeMarkEntry(bytes);
-}
-
-void WriteMarkEntry(const MarkEntry& mark) {
-  MarkEntryBytes bytes = EncodeMarkEntry(mark);
-  Check(WriteLocked(MarksPath, MarkEntrySize, mark.RecordNo, bytes.data()));
-}
-
-void DefaultMarkEntry(int32_t position) {
-  CurrentMark = MarkEntry{};
-  CurrentMark.RecordNo = position;
-}
-
-void EnsureMarks() {
-  int32_t records = RecordsOrMissing(MarksPath, MarkEntrySize);
-  if (records > 0) {
-    ReadMarkEntry(1, CurrentMark);
-    return;
-  }
-  DefaultMarkEntry(0);
-  if (records == 0) return;
-  Check(CreateEmpty(MarksPath));
-  WriteMarkEntry(CurrentMark);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The three record files of the data directory, read and written field by field at
 // their offsets (little-endian), one open and close per record operation.
@@ -56,23 +58,44 @@ extern MarkEntry CurrentMark;
 extern int32_t FileCount;
 extern int32_t MarkCount;
 
+// Catalogue. Several nodes share it: every change is made to the record as the file
+// holds it at the moment of writing, under the busy flag, never from a copy read earlier.
+
 void CountFileEntries();
+// Record n (from 1). Its RecordNo is the position it was read from, whatever the file's
+// field says. A record the file no longer holds reads as a free slot.
 void ReadFileEntry(int32_t n, FileEntry& destination);
-void WriteFileEntry(const FileEntry& entry);
+// Reads the record at the 0-based position, lets change alter it and writes it back when
+// change returns true; the result is whether it was written.
+bool UpdateFileEntry(int32_t position, const std::function<bool(FileEntry&)>& change);
+// Writes entry into the first free slot, or behind the last record, as the catalogue is
+// at this moment, and sets its RecordNo. False, with nothing written, when an entry in
+// use has its name already.
+bool AddFileEntry(FileEntry& entry);
 void DefaultFileEntry(int32_t position);
 void EnsureCatalogue();
+
+// Settings
 
 // False, leaving destination as it was, when record n cannot be read or is no sound
 // settings record (SoundSettings).
 bool ReadSettings(int32_t n, DoorSettings& destination);
-void WriteSettings(const DoorSettings& settings);
+// Applies change to Settings and to the record as the file holds it now, and writes that
+// record: what another node's sysop set meanwhile stays.
+void UpdateSettings(const std::function<void(DoorSettings&)>& change);
 void DefaultSettings();
 // False when an existing settings file gave no sound record: the defaults are then in
 // force, and the file is left as it is.
 bool EnsureSettings();
 
+// Marks: the basket of this call. The call keeps it itself and writes the whole marks
+// file from it whenever it changes; the file, shared by every node, is never read back.
+
 void CountMarkEntries();
 void ReadMarkEntry(int32_t n, MarkEntry& destination);
+// At position RecordNo; the position just past the end appends.
 void WriteMarkEntry(const MarkEntry& mark);
 void DefaultMarkEntry(int32_t position);
-void EnsureMarks();
+// The basket begins anew with these files from position 0, or with one free slot when
+// there are none, and the marks file is written once from it.
+void ResetMarks(const std::vector<std::string>& fileNames);

@@ -2,6 +2,7 @@
 #include "main/program.h"
 
 #include "catalogue/busy_lock.h"
+#include "catalogue/caller_marks.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
@@ -24,7 +25,6 @@ char CurrentProtocol = 'z';
 
 namespace {
 
-const char* const MarksFile = "data\\Stats3.Dat";
 const char* const StartDirectories[] = {"data", "files", "devi2zir"};
 const char* const CompanionFiles[] = {"devi2zir.doc", "devi2zir.exe", "wwiv.txt"};
 
@@ -37,12 +37,19 @@ void LogEntry() {
   LogActivity(Separator());
 }
 
+bool ClearFlag(FileEntry& entry) {
+  if (!entry.Marked) return false;
+  entry.Marked = false;
+  return true;
+}
+
+// Flags left by an earlier call, one cut off for instance. On a board of several nodes
+// this clears the flags of calls still going on elsewhere too; each of those goes by its
+// own list of marks, never by the flags.
 void ClearLeftoverMarks() {
   for (int32_t r = 1; r <= FileCount; ++r) {
     ReadFileEntry(r, CurrentEntry);
-    if (!CurrentEntry.Marked) continue;
-    CurrentEntry.Marked = false;
-    WriteFileEntry(CurrentEntry);
+    if (CurrentEntry.Marked) UpdateFileEntry(r - 1, ClearFlag);
   }
 }
 
@@ -84,10 +91,10 @@ void PrepareDirectories() {
 }
 
 void PrepareCall() {
-  if (FileExists(MarksFile)) DosErase(MarksFile);
   EnsureCatalogue();
   if (!EnsureSettings()) ReportUnsoundSettings();
-  EnsureMarks();
+  ResetMarks({});
+  ForgetCallerMarks();
   CountFileEntries();
   ClearLeftoverMarks();
   // The person at the door's own keyboard is the sysop, whatever level the settings ask.

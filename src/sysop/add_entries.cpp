@@ -46,19 +46,18 @@ bool PresentOrConfirmed(const std::string& name) {
   return true;
 }
 
-// CurrentEntry becomes the first free slot, or the record after the last one. Whatever
-// this does not set stays as the record read last left it.
-void TakeSlot(const std::string& name) {
-  CountFileEntries();
-  bool free = false;
-  for (int32_t r = 1; r <= FileCount && !free; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    free = CurrentEntry.Deleted;
-  }
-  for (std::string& line : CurrentEntry.Desc) line.clear();
-  if (!free) CurrentEntry.RecordNo = FileCount;
+void AlreadyInDatabase() {
+  DoorNewLine();
+  ColorRed();
+  DoorWriteLn("That file is already in the database!");
+  Delay(1500);
+}
+
+// The slot is chosen when the entry is written, from the catalogue as it is then: another
+// node may have taken the free one, or appended, while the sysop typed.
+void NewEntry(const std::string& name) {
+  DefaultFileEntry(0);
   CurrentEntry.FileName = UpperText(name).substr(0, 12);
-  CurrentEntry.Reserved477 = 1;
   CurrentEntry.Deleted = false;
 }
 
@@ -108,7 +107,7 @@ void ReviewAndWrite() {
   WriteLabel("Is this ok ");
   WriteYesNo();
   if (!AnswerYes()) return;
-  WriteFileEntry(CurrentEntry);
+  if (!AddFileEntry(CurrentEntry)) AlreadyInDatabase();  // another node added it meanwhile
   CountFileEntries();
 }
 
@@ -126,14 +125,11 @@ bool AddOneEntry() {
     return true;
   }
   if (AlreadyCatalogued(name)) {
-    DoorNewLine();
-    ColorRed();
-    DoorWriteLn("That file is already in the database!");
-    Delay(1500);
+    AlreadyInDatabase();
     return true;
   }
   if (!PresentOrConfirmed(name)) return true;
-  TakeSlot(name);
+  NewEntry(name);
   AskSecLevel();
   AskPassword();
   TakeDescription();

@@ -6,6 +6,7 @@
 #include "caller/file_list.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
+#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/halt.h"
@@ -53,6 +54,40 @@ void EditFields() {
     CurrentEntry.Password = UpperText(password);
 }
 
+// The slot still holds the entry the dialogue found: in use, under the same name.
+bool StillThere(const FileEntry& now, const FileEntry& found) {
+  return !now.Deleted && UpperText(now.FileName) == UpperText(found.FileName);
+}
+
+void EntryGone() {
+  DoorNewLine();
+  ColorRed();
+  DoorWriteLn("That entry is no longer in the database!");
+  Delay(1500);
+}
+
+// Only the fields the sysop changed go onto the entry as the catalogue holds it now, so
+// that what another node wrote meanwhile stays: a caller's mark, another sysop's change.
+bool WriteEdits(const FileEntry& found, const FileEntry& edited) {
+  return UpdateFileEntry(found.RecordNo, [&](FileEntry& now) {
+    if (!StillThere(now, found)) return false;
+    if (edited.FileName != found.FileName) now.FileName = edited.FileName;
+    for (int k = 0; k < 10; ++k)
+      if (edited.Desc[k] != found.Desc[k]) now.Desc[k] = edited.Desc[k];
+    if (edited.SecLevel != found.SecLevel) now.SecLevel = edited.SecLevel;
+    if (edited.Password != found.Password) now.Password = edited.Password;
+    return true;
+  });
+}
+
+bool WriteDeletion(const FileEntry& found) {
+  return UpdateFileEntry(found.RecordNo, [&](FileEntry& now) {
+    if (!StillThere(now, found)) return false;
+    now.Deleted = true;
+    return true;
+  });
+}
+
 // Only a plain name stays inside "files": "..\DOOR.SYS" would name the caller's data.
 void OfferFileErase(const std::string& name) {
   std::string path = "files\\" + name;
@@ -76,6 +111,7 @@ void EditEntry() {
     ShowFileList(false);
   }
   if (!FindEntry(name)) return;
+  const FileEntry found = CurrentEntry;
   DoorClearScreenWhite();
   ShowEntry();
   WriteKeyWord("Enter");
@@ -86,7 +122,7 @@ void EditEntry() {
   DoorNewLine();
   WriteLabel("This ok ");
   WriteYesNo();
-  if (AnswerYes()) WriteFileEntry(CurrentEntry);
+  if (AnswerYes() && !WriteEdits(found, CurrentEntry)) EntryGone();
 }
 
 void DeleteEntry() {
@@ -104,8 +140,11 @@ void DeleteEntry() {
   WriteLabel("Delete this entry ");
   WriteYesNo();
   if (!AnswerYes()) return;
+  if (!WriteDeletion(CurrentEntry)) {
+    EntryGone();
+    return;
+  }
   CurrentEntry.Deleted = true;
-  WriteFileEntry(CurrentEntry);
   CountFileEntries();
   OfferFileErase(name);
 }

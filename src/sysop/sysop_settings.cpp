@@ -46,9 +46,8 @@ void WriteCurrent(const std::string& label, const std::string& value) {
 void EditTextSetting(char key) {
   for (const TextSetting& setting : TextSettings) {
     if (setting.Key != key) continue;
-    std::string& value = Settings.*setting.Field;
     DoorNewLine();
-    WriteCurrent(setting.Current, value);
+    WriteCurrent(setting.Current, Settings.*setting.Field);
     if (setting.ProtocolLine) {
       // The door puts the port into the command line itself when a transfer runs.
       ColorLightRed();
@@ -56,8 +55,9 @@ void EditTextSetting(char key) {
     }
     WriteLabel(setting.Enter);
     std::string input = AskLine(50);
-    if (!input.empty()) value = NameCase(input);
-    WriteSettings(Settings);
+    UpdateSettings([&](DoorSettings& s) {
+      if (!input.empty()) s.*setting.Field = NameCase(input);
+    });
     return;
   }
 }
@@ -77,16 +77,15 @@ void EditSysopLevel() {
     Delay(1500);
     return;
   }
-  Settings.SysopSecLevel = level;
-  WriteSettings(Settings);
+  UpdateSettings([&](DoorSettings& s) { s.SysopSecLevel = level; });
 }
 
 void ToggleLogoff() {
-  Settings.LogoffToggle = !Settings.LogoffToggle;
+  bool logoff = !Settings.LogoffToggle;
+  UpdateSettings([&](DoorSettings& s) { s.LogoffToggle = logoff; });
   DoorNewLine();
-  WriteLabelLn(Settings.LogoffToggle ? "Logoff status toggled ON" : "Logoff status toggled OFF");
+  WriteLabelLn(logoff ? "Logoff status toggled ON" : "Logoff status toggled OFF");
   Delay(500);
-  WriteSettings(Settings);
 }
 
 void ReportUnsoundSettings() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/caller_marks.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
 #include "main/program.h"
@@ -17,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "support/local_screen.h"
+#include "support/record_files.h"
 #include "support/temp_dir.h"
 
 struct TestEntry {
@@ -24,7 +26,8 @@ struct TestEntry {
   std::vector<std::string> Desc = {"A file"};
   int16_t SecLevel = 0;
   std::string Password;
-  bool Marked = false;
+  bool Marked = false;        // by this caller: the flag is set and the call has the mark
+  bool MarkedElsewhere = false;  // the flag alone, as a caller on another node leaves it
   bool Free = false;  // a deleted entry's slot: its fields stay, it is not in use
 };
 
@@ -56,7 +59,8 @@ class CatalogueTest : public testing::Test {
     CurrentProtocol = 'z';
     DefaultSettings();
     EnsureCatalogue();
-    EnsureMarks();
+    ResetMarks({});
+    ForgetCallerMarks();
   }
 
   // A key wait that runs out of keys ends in the watchdog's halt; without this the
@@ -70,10 +74,12 @@ class CatalogueTest : public testing::Test {
 
 
  public:
-  // Replaces the catalogue with these entries at positions 0, 1, 2...
+  // Replaces the catalogue with these entries at positions 0, 1, 2..., and the caller's
+  // marks with the entries marked here.
   static void WriteCatalogue(const std::vector<TestEntry>& entries) {
     std::remove("data/Stats.Dat");
     EnsureCatalogue();
+    ForgetCallerMarks();
     for (size_t i = 0; i < entries.size(); ++i) {
       const TestEntry& e = entries[i];
       DefaultFileEntry(static_cast<int32_t>(i));
@@ -81,9 +87,11 @@ class CatalogueTest : public testing::Test {
       for (size_t k = 0; k < e.Desc.size() && k < 10; ++k) CurrentEntry.Desc[k] = e.Desc[k];
       CurrentEntry.SecLevel = e.SecLevel;
       CurrentEntry.Password = e.Password;
-      CurrentEntry.Marked = e.Marked;
+      // A free slot's flag is only laid down: no caller can mark a deleted entry.
+      CurrentEntry.Marked = e.MarkedElsewhere || (e.Marked && e.Free);
       CurrentEntry.Deleted = e.Free;
-      WriteFileEntry(CurrentEntry);
+      PutFileEntry(CurrentEntry);
+      if (e.Marked && !e.Free) MarkForCaller(CurrentEntry);
     }
   }
 

@@ -18,11 +18,9 @@ TestEntry Named(const std::string& name, bool marked = false) {
   return entry;
 }
 
-// Replaces the marks file with these names at positions 0, 1...; an empty name is a
-// free slot.
+// Makes these names the basket at positions 0, 1...; an empty name is a free slot.
 void WriteMarks(const std::vector<std::string>& names) {
-  std::remove("data/Stats3.Dat");
-  EnsureMarks();
+  ResetMarks({});
   for (size_t i = 0; i < names.size(); ++i) {
     DefaultMarkEntry(static_cast<int32_t>(i));
     CurrentMark.FileName = names[i];

@@ -98,11 +98,17 @@ TEST_F(FileList, EntryLineColumns) {
   };
   for (const Case& c : cases) {
     ResetLocalScreen();
+    ForgetCallerMarks();
     CurrentEntry = FileEntry{};
     CurrentEntry.FileName = c.Name;
-    CurrentEntry.Marked = c.Marked;
+    CurrentEntry.Deleted = false;
     CurrentEntry.Password = c.Password;
     CurrentEntry.Desc[0] = c.Desc;
+    // Every flag is set, as callers on other nodes may leave them: only this caller's
+    // marks show.
+    CurrentEntry.Marked = true;
+    PutFileEntry(CurrentEntry);
+    if (c.Marked) MarkForCaller(CurrentEntry);
     WriteEntryLines(c.Number);
     EXPECT_EQ(Row(1), c.Expected);
     EXPECT_EQ(Row(2), "");
@@ -114,9 +120,11 @@ TEST_F(FileList, EntryLineColours) {
   AddFile("GAME.ZIP", 5);
   CurrentEntry = FileEntry{};
   CurrentEntry.FileName = "GAME.ZIP";
-  CurrentEntry.Marked = true;
+  CurrentEntry.Deleted = false;
   CurrentEntry.Password = "pw";
   CurrentEntry.Desc[0] = "A game";
+  PutFileEntry(CurrentEntry);
+  MarkForCaller(CurrentEntry);
   WriteEntryLines(1);
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x84);   // blinking red mark
   EXPECT_EQ(ScreenAttrAt(2, 1), 0x0F);   // label

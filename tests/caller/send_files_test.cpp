@@ -72,8 +72,7 @@ class SendFilesTest : public CatalogueTest {
     for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) AddFile(name, 100);
     WriteCatalogue({Named("A.ZIP", true), Named("B.ZIP", true), Named("C.ZIP", true),
                     Named("D.ZIP", false)});
-    std::remove("data/Stats3.Dat");
-    EnsureMarks();
+    ResetMarks({});
     int32_t position = 0;
     for (const char* name : {"A.ZIP", "", "B.ZIP", "C.ZIP"}) {
       DefaultMarkEntry(position++);
@@ -160,15 +159,7 @@ TEST_F(SendFilesTest, MarksOfOfflineFilesAreNeitherStagedNorSent) {
   AddFile("A.ZIP", 100);
   chmod("files/A.ZIP", 0444);
   mkdir("files/ADIR", 0755);
-  std::remove("data/Stats3.Dat");
-  EnsureMarks();
-  int32_t position = 0;
-  for (const char* name : {"..\\DOOR.SYS", "*.*", "GONE.ZIP", "ADIR", "A.ZIP"}) {
-    DefaultMarkEntry(position++);
-    CurrentMark.FileName = name;
-    CurrentMark.Deleted = false;
-    WriteMarkEntry(CurrentMark);
-  }
+  ResetMarks({"..\\DOOR.SYS", "*.*", "GONE.ZIP", "ADIR", "A.ZIP"});
   Send();
   EXPECT_EQ(DriverRuns(), std::vector<std::string>{"port 2 sz files\\node1\\*.* | A.ZIP"});
   EXPECT_EQ(Log(), (std::vector<std::string>{"Successful transfer", "Downloaded : ",

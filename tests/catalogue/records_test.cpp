@@ -1,5 +1,6 @@
 // The three record files: their byte layout, the defaults of fresh files, the slots,
-// the fatal errors and the busy flag around every write.
+// the fatal errors, the busy flag around every write, and changes made to the records as
+// the files hold them when written, whatever another node did since they were read.
 #include "catalogue/records.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
+#include "support/record_files.h"
 #include "support/temp_dir.h"
 #include "util/file_helpers.h"
 
@@ -116,7 +118,7 @@ using RecordsDeathTest = RecordsTest;
 TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
   EnsureCatalogue();
   EnsureSettings();
-  EnsureMarks();
+  ResetMarks({});
 
   EXPECT_EQ(ReadTestFile(CatalogueFile), FreeEntryBytes(0).Bytes);
   EXPECT_EQ(ReadTestFile(MarksFile), RecordBytes(MarkEntrySize).Byte(18, 1).Byte(19, 1).Bytes);
@@ -137,14 +139,11 @@ TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
 TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
   std::string catalogue = Join({EntryBytes(0, "GAMES.ZIP"), FreeEntryBytes(1)});
   std::string settings = DefaultSettingsBytes().Byte(0, 0).Integer(2, 0).Text(5, "gsz").Bytes;
-  std::string marks = MarkBytes(0, "GAMES.ZIP").Bytes;
   WriteTestFile(CatalogueFile, catalogue);
   WriteTestFile(SettingsFile, settings);
-  WriteTestFile(MarksFile, marks);
 
   EnsureCatalogue();
   EnsureSettings();
-  EnsureMarks();
 
   EXPECT_EQ(CurrentEntry.FileName, "GAMES.ZIP");
   EXPECT_FALSE(CurrentEntry.Deleted);
@@ -152,10 +151,8 @@ TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
   EXPECT_FALSE(Settings.LogoffToggle);
   EXPECT_EQ(Settings.DriverName, "gsz");
   EXPECT_EQ(Settings.ZModemCmd, "sz");
-  EXPECT_EQ(CurrentMark.FileName, "GAMES.ZIP");
   EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
   EXPECT_EQ(ReadTestFile(SettingsFile), settings);
-  EXPECT_EQ(ReadTestFile(MarksFile), marks);
 }
 
 TEST_F(RecordsTest, CatalogueFieldsSitAtTheirOffsetsBothWays) {
@@ -185,20 +182,19 @@ TEST_F(RecordsTest, CatalogueFieldsSitAtTheirOffsetsBothWays) {
   EXPECT_EQ(entry.Password, "secret");
 
   // Written back, the record comes out byte for byte, the reserved bytes included.
-  std::remove(CatalogueFile);
-  WriteTestFile(CatalogueFile, "");
-  WriteFileEntry(entry);
+  EXPECT_TRUE(UpdateFileEntry(0, [](FileEntry&) { return true; }));
   EXPECT_EQ(ReadTestFile(CatalogueFile), record.Bytes);
 }
 
 TEST_F(RecordsTest, SettingsAndMarkFieldsRoundTrip) {
   DefaultSettings();
-  Settings.LogoffToggle = false;
-  Settings.SysopSecLevel = 100;
-  Settings.DriverName = std::string(255, 'd');
-  Settings.XModemCmd = "sx -k";
   WriteTestFile(SettingsFile, "");
-  WriteSettings(Settings);
+  UpdateSettings([](DoorSettings& s) {
+    s.LogoffToggle = false;
+    s.SysopSecLevel = 100;
+    s.DriverName = std::string(255, 'd');
+    s.XModemCmd = "sx -k";
+  });
   DoorSettings read;
   ReadSettings(1, read);
   EXPECT_FALSE(read.LogoffToggle);
@@ -210,7 +206,7 @@ TEST_F(RecordsTest, SettingsAndMarkFieldsRoundTrip) {
   ASSERT_EQ(bytes.size(), 1797u);
   EXPECT_EQ(bytes.substr(1285, 6), std::string("\x05sx -k"));
 
-  WriteTestFile(MarksFile, "");
+  ResetMarks({});
   DefaultMarkEntry(0);
   CurrentMark.FileName = "LONGNAME.ZIP1";
   CurrentMark.Deleted = false;
@@ -224,22 +220,20 @@ TEST_F(RecordsTest, LengthByteAboveCapacityIsReadAsTheCapacity) {
                                    .Text(17, std::string(45, 'D'), 255)
                                    .Text(484, std::string(10, 'P'), 11)
                                    .Bytes);
-  WriteTestFile(MarksFile, RecordBytes(MarkEntrySize).Text(4, std::string(13, 'M'), 14).Bytes);
   FileEntry entry;
   ReadFileEntry(1, entry);
-  MarkEntry mark;
-  ReadMarkEntry(1, mark);
   EXPECT_EQ(entry.FileName, std::string(12, 'N'));
   EXPECT_EQ(entry.Desc[0], std::string(45, 'D'));
   EXPECT_EQ(entry.Password, std::string(10, 'P'));
-  EXPECT_EQ(mark.FileName, std::string(13, 'M'));
 }
 
 TEST_F(RecordsTest, TextLongerThanItsFieldIsStoredCut) {
   EnsureCatalogue();
-  CurrentEntry.FileName = "AVERYLONGFILENAME.ZIP";
-  CurrentEntry.Password = "longpassword";
-  WriteFileEntry(CurrentEntry);
+  UpdateFileEntry(0, [](FileEntry& e) {
+    e.FileName = "AVERYLONGFILENAME.ZIP";
+    e.Password = "longpassword";
+    return true;
+  });
   FileEntry entry;
   ReadFileEntry(1, entry);
   EXPECT_EQ(entry.FileName, "AVERYLONGFIL");
@@ -247,67 +241,171 @@ TEST_F(RecordsTest, TextLongerThanItsFieldIsStoredCut) {
   EXPECT_EQ(ReadTestFile(CatalogueFile).size(), 495u);
 }
 
-TEST_F(RecordsTest, WritesGoToTheSlotTheRecordNamesAndAppendJustPastTheEnd) {
+// However wrong the RecordNo field of a record, it goes back to the slot it came from
+// and says so from then on; the other slots are not touched.
+TEST_F(RecordsTest, ARecordGoesBackToTheSlotItWasReadFrom) {
   WriteTestFile(CatalogueFile,
-                Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP"), EntryBytes(2, "C.ZIP")}));
+                Join({EntryBytes(0, "A.ZIP"), EntryBytes(0, "B.ZIP"), EntryBytes(7, "C.ZIP")}));
   FileEntry entry;
   ReadFileEntry(2, entry);
-  ReadFileEntry(3, CurrentEntry);  // the buffer the caller loops with moves on
-  entry.SecLevel = 50;
-  WriteFileEntry(entry);
-  EXPECT_EQ(ReadTestFile(CatalogueFile).substr(FileEntrySize, FileEntrySize),
-            EntryBytes(1, "B.ZIP").Integer(479, 50).Bytes);
+  EXPECT_EQ(entry.RecordNo, 1);
+  EXPECT_TRUE(UpdateFileEntry(entry.RecordNo, [](FileEntry& e) {
+    e.SecLevel = 50;
+    return true;
+  }));
+  EXPECT_EQ(ReadTestFile(CatalogueFile),
+            Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP").Integer(479, 50),
+                  EntryBytes(7, "C.ZIP")}));
+}
 
-  CountFileEntries();
-  DefaultFileEntry(FileCount);
-  CurrentEntry.FileName = "D.ZIP";
-  CurrentEntry.Deleted = false;
-  WriteFileEntry(CurrentEntry);
-  CountFileEntries();
-  EXPECT_EQ(FileCount, 4);
-  ReadFileEntry(4, entry);
-  EXPECT_EQ(entry.FileName, "D.ZIP");
-  EXPECT_EQ(entry.RecordNo, 3);
+// What another node wrote between this node's read and its write stays, and a change
+// that finds nothing to do writes nothing.
+TEST_F(RecordsTest, AnUpdateChangesTheRecordAsTheFileHoldsItThen) {
+  WriteTestFile(CatalogueFile, Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP")}));
+  FileEntry seen;
+  ReadFileEntry(2, seen);
+  FileEntry other = seen;
+  other.Desc[3] = "written by another node";
+  PutFileEntry(other);
+  EXPECT_TRUE(UpdateFileEntry(seen.RecordNo, [](FileEntry& now) {
+    now.Marked = true;
+    return true;
+  }));
+  FileEntry after;
+  ReadFileEntry(2, after);
+  EXPECT_TRUE(after.Marked);
+  EXPECT_EQ(after.Desc[3], "written by another node");
+
+  std::string before = ReadTestFile(CatalogueFile);
+  bool changeSawB = false;
+  EXPECT_FALSE(UpdateFileEntry(1, [&](FileEntry& now) {
+    changeSawB = now.FileName == "B.ZIP";
+    return false;
+  }));
+  EXPECT_TRUE(changeSawB);
+  EXPECT_EQ(ReadTestFile(CatalogueFile), before);
+}
+
+// The slot of a new entry is the one free when it is written, not when the sysop began;
+// it keeps that slot's reserved bytes (or the last record's when appended), but no mark.
+TEST_F(RecordsTest, AnAddTakesTheSlotFreeAtTheMomentOfWriting) {
+  RecordBytes freed = FreeEntryBytes(1).Text(4, "OLD.ZIP").Byte(478, 0x5A).Byte(482, 1);
+  WriteTestFile(CatalogueFile, Join({EntryBytes(0, "A.ZIP"), freed,
+                                     EntryBytes(2, "B.ZIP").Byte(483, 0xA5)}));
+  FileEntry entry;
+  entry.FileName = "C.ZIP";
+  entry.Deleted = false;
+  entry.Marked = true;
+  ASSERT_TRUE(AddFileEntry(entry));
+  EXPECT_EQ(entry.RecordNo, 1);
+  FileEntry d = entry;
+  d.FileName = "D.ZIP";
+  ASSERT_TRUE(AddFileEntry(d));
+  EXPECT_EQ(d.RecordNo, 3);
+  EXPECT_EQ(ReadTestFile(CatalogueFile),
+            Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "C.ZIP").Byte(478, 0x5A),
+                  EntryBytes(2, "B.ZIP").Byte(483, 0xA5), EntryBytes(3, "D.ZIP").Byte(483, 0xA5)}));
+
+  // Another node added the name first: refused, nothing written.
+  std::string before = ReadTestFile(CatalogueFile);
+  FileEntry again = entry;
+  again.FileName = "c.zip";
+  EXPECT_FALSE(AddFileEntry(again));
+  EXPECT_EQ(ReadTestFile(CatalogueFile), before);
+
+  WriteTestFile(CatalogueFile, "");
+  FileEntry first = entry;
+  ASSERT_TRUE(AddFileEntry(first));
+  EXPECT_EQ(ReadTestFile(CatalogueFile), EntryBytes(0, "C.ZIP").Bytes);
+}
+
+// Another node's sysop changed one setting, this one changes another: the file gets both,
+// and this call keeps its own view but for its own change.
+TEST_F(RecordsTest, ASettingsChangeKeepsWhatAnotherNodeSetMeanwhile) {
+  EnsureSettings();
+  DoorSettings other = Settings;
+  other.DriverName = "gsz";
+  PutSettings(other);
+  UpdateSettings([](DoorSettings& s) { s.ZModemCmd = "sz -w"; });
+  DoorSettings file;
+  ReadSettings(1, file);
+  EXPECT_EQ(file.DriverName, "gsz");
+  EXPECT_EQ(file.ZModemCmd, "sz -w");
+  EXPECT_EQ(Settings.DriverName, "dsz");
+  EXPECT_EQ(Settings.ZModemCmd, "sz -w");
+}
+
+// A record the file no longer holds (another node changed the file since it was counted)
+// is no record, not the end of the call.
+TEST_F(RecordsTest, ARecordTheFileNoLongerHoldsReadsAsAFreeSlot) {
+  WriteTestFile(CatalogueFile, EntryBytes(0, "A.ZIP").Bytes + "xx");
+  FileEntry entry;
+  ReadFileEntry(2, entry);
+  EXPECT_TRUE(entry.Deleted);
+  EXPECT_EQ(entry.RecordNo, 1);
+  EXPECT_EQ(entry.FileName, "");
+  std::remove(CatalogueFile);
+  ReadFileEntry(1, entry);
+  EXPECT_TRUE(entry.Deleted);
+  EXPECT_FALSE(UpdateFileEntry(0, [](FileEntry& now) { return !now.Deleted; }));
+}
+
+// The basket is the call's own: the marks file is written whole from it at every change,
+// and what another node does to the file is undone by the next change, never read.
+TEST_F(RecordsTest, TheMarksFileIsWrittenWholeFromTheCallsBasket) {
+  ResetMarks({"A.ZIP", "B.ZIP"});
+  EXPECT_EQ(ReadTestFile(MarksFile), Join({MarkBytes(0, "A.ZIP"), MarkBytes(1, "B.ZIP")}));
+  WriteTestFile(MarksFile, MarkBytes(0, "OTHER.ZIP").Bytes);
+  MarkEntry mark;
+  ReadMarkEntry(2, mark);
+  EXPECT_EQ(mark.FileName, "B.ZIP");
+  mark.Deleted = true;
+  WriteMarkEntry(mark);
+  CountMarkEntries();
+  EXPECT_EQ(MarkCount, 2);
+  EXPECT_EQ(ReadTestFile(MarksFile),
+            Join({MarkBytes(0, "A.ZIP"), MarkBytes(1, "B.ZIP").Byte(18, 1)}));
+  std::remove(MarksFile);
+  DefaultMarkEntry(2);
+  CurrentMark.FileName = "C.ZIP";
+  CurrentMark.Deleted = false;
+  WriteMarkEntry(CurrentMark);
+  EXPECT_EQ(ReadTestFile(MarksFile), Join({MarkBytes(0, "A.ZIP"), MarkBytes(1, "B.ZIP").Byte(18, 1),
+                                           MarkBytes(2, "C.ZIP")}));
+  ResetMarks({});
+  EXPECT_EQ(ReadTestFile(MarksFile), RecordBytes(MarkEntrySize).Byte(18, 1).Byte(19, 1).Bytes);
 }
 
 TEST_F(RecordsTest, PartialTrailingRecordIsNotCountedAndNotRewritten) {
   std::string catalogue =
       Join({EntryBytes(0, "A.ZIP"), EntryBytes(1, "B.ZIP")}) + std::string(100, 'x');
   WriteTestFile(CatalogueFile, catalogue);
-  WriteTestFile(MarksFile, MarkBytes(0, "A.ZIP").Bytes + "xx");
   CountFileEntries();
-  CountMarkEntries();
   EnsureCatalogue();
   EXPECT_EQ(FileCount, 2);
-  EXPECT_EQ(MarkCount, 1);
   EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
 
   // The next entry appended takes the place of the stray bytes.
-  DefaultFileEntry(FileCount);
-  WriteFileEntry(CurrentEntry);
+  FileEntry entry;
+  entry.Deleted = false;
+  ASSERT_TRUE(AddFileEntry(entry));
+  EXPECT_EQ(entry.RecordNo, 2);
   EXPECT_EQ(ReadTestFile(CatalogueFile).size(), 3u * FileEntrySize);
 }
 
 TEST_F(RecordsTest, FilesWithoutAWholeRecordAreLeftAsTheyAre) {
   WriteTestFile(CatalogueFile, "");
-  WriteTestFile(MarksFile, "abc");
   EnsureCatalogue();
-  EnsureMarks();
   CountFileEntries();
-  CountMarkEntries();
   EXPECT_EQ(FileCount, 0);
-  EXPECT_EQ(MarkCount, 0);
   EXPECT_TRUE(CurrentEntry.Deleted);
   EXPECT_EQ(CurrentEntry.RecordNo, 0);
   EXPECT_EQ(ReadTestFile(CatalogueFile), "");
-  EXPECT_EQ(ReadTestFile(MarksFile), "abc");
 }
 
-TEST_F(RecordsTest, MissingFilesCountAsEmpty) {
+TEST_F(RecordsTest, AMissingCatalogueCountsAsEmpty) {
   CountFileEntries();
-  CountMarkEntries();
   EXPECT_EQ(FileCount, 0);
-  EXPECT_EQ(MarkCount, 0);
 }
 
 // A record the door could have written is read whatever it holds; one it could never
@@ -363,7 +461,8 @@ TEST_F(RecordsTest, SettingsFailuresPassWithoutAWord) {
   EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
 
   chmod(SettingsFile, 0444);
-  WriteSettings(Settings);
+  UpdateSettings([](DoorSettings& s) { s.DriverName = "lost"; });
+  EXPECT_EQ(Settings.DriverName, "lost");
   EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
   EXPECT_FALSE(FileExists(FlagFile));
 }
@@ -378,17 +477,21 @@ struct FatalCase {
 const FatalCase FatalCases[] = {
     {"CatalogueIsADirectory", [] { mkdir(CatalogueFile, 0755); }, [] { EnsureCatalogue(); }, 5},
     {"DataDirectoryMissing", [] { rmdir("data"); }, [] { EnsureCatalogue(); }, 3},
-    {"MarksDataDirectoryMissing", [] { rmdir("data"); }, [] { EnsureMarks(); }, 3},
-    {"ReadPastTheEnd", [] { EnsureCatalogue(); }, [] { ReadFileEntry(2, CurrentEntry); }, 100},
-    {"ReadPartialRecord", [] { WriteTestFile(MarksFile, MarkBytes(0, "A").Bytes + "xx"); },
-     [] { ReadMarkEntry(2, CurrentMark); }, 100},
-    {"WriteToMissingMarks", [] {}, [] { WriteMarkEntry(CurrentMark); }, 2},
+    {"MarksDataDirectoryMissing", [] { rmdir("data"); }, [] { ResetMarks({}); }, 3},
+    {"MarksFileIsADirectory", [] { mkdir(MarksFile, 0755); }, [] { ResetMarks({}); }, 5},
     {"ReadOnlyCatalogue",
      [] {
        WriteTestFile(CatalogueFile, FreeEntryBytes(0).Bytes);
        chmod(CatalogueFile, 0444);
      },
      [] { ReadFileEntry(1, CurrentEntry); }, 5},
+    {"UpdateOfAReadOnlyCatalogue",
+     [] {
+       WriteTestFile(CatalogueFile, FreeEntryBytes(0).Bytes);
+       chmod(CatalogueFile, 0444);
+     },
+     [] { UpdateFileEntry(0, [](FileEntry&) { return true; }); }, 5},
+    {"AddToAMissingCatalogue", [] {}, [] { AddFileEntry(CurrentEntry); }, 2},
 };
 
 TEST_F(RecordsDeathTest, CatalogueAndMarksFailuresStopWithTheDosError) {
@@ -406,7 +509,7 @@ TEST_F(RecordsDeathTest, CatalogueAndMarksFailuresStopWithTheDosError) {
 TEST_F(RecordsTest, WriteWithNoFlagShowsNothingAndDoesNotWait) {
   CallerInfo.BaudRate = 2400;
   EnsureCatalogue();
-  WriteFileEntry(CurrentEntry);
+  UpdateFileEntry(0, [](FileEntry&) { return true; });
   EXPECT_EQ(ElapsedMs(), 0);
   EXPECT_TRUE(ScreenBlank());
   EXPECT_EQ(TakeCaptured(), "");
@@ -418,8 +521,10 @@ TEST_F(RecordsTest, FlagOfAnotherNodeIsWaitedForOnceThenTakenOver) {
   EnsureCatalogue();
   WriteTestFile(FlagFile, "BUSY BUSY BUSY\r\n");
   TakeCaptured();
-  CurrentEntry.FileName = "AFTER.ZIP";
-  WriteFileEntry(CurrentEntry);
+  UpdateFileEntry(0, [](FileEntry& e) {
+    e.FileName = "AFTER.ZIP";
+    return true;
+  });
 
   EXPECT_EQ(ElapsedMs(), 5000);
   EXPECT_EQ(Row(1), "");
@@ -434,11 +539,10 @@ TEST_F(RecordsTest, FlagOfAnotherNodeIsWaitedForOnceThenTakenOver) {
 
 TEST_F(RecordsTest, SettingsAndMarksWritesNameTheirFile) {
   EnsureSettings();
-  EnsureMarks();
   WriteTestFile(FlagFile, "x");
-  WriteSettings(Settings);
+  UpdateSettings([](DoorSettings&) {});
   WriteTestFile(FlagFile, "x");
-  WriteMarkEntry(CurrentMark);
+  ResetMarks({});
   EXPECT_EQ(Row(2), "Waiting to access data\\Stats2.Dat");
   EXPECT_EQ(Row(4), "Waiting to access data\\Stats3.Dat");
   EXPECT_EQ(ElapsedMs(), 10000);

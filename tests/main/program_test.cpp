@@ -14,6 +14,7 @@
 #include "platform/halt.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
+#include "support/record_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -95,16 +96,12 @@ class PrepareCallTest : public Program {
       CurrentEntry.FileName = "FILE" + std::to_string(i) + ".ZIP";
       CurrentEntry.Deleted = i == 2;  // a free slot keeps its stale mark too
       CurrentEntry.Marked = i != 1;
-      WriteFileEntry(CurrentEntry);
+      PutFileEntry(CurrentEntry);
     }
     EnsureSettings();
     Settings.SysopSecLevel = 50;
-    WriteSettings(Settings);
-    EnsureMarks();
-    for (int32_t i = 1; i < 3; ++i) {
-      DefaultMarkEntry(i);
-      WriteMarkEntry(CurrentMark);
-    }
+    PutSettings(Settings);
+    WriteTestFile("data/Stats3.Dat", std::string(3 * MarkEntrySize, '\x01'));
     TakeCaptured();
   }
 };

@@ -65,7 +65,7 @@ TEST_F(AddEntriesTest, FreshCatalogueTakesItsFreeSlotFirstThenAppends) {
   EXPECT_EQ(two.Desc[0], "");
 }
 
-TEST_F(AddEntriesTest, TakesTheFirstFreeSlotAndKeepsWhatTheAddDoesNotSet) {
+TEST_F(AddEntriesTest, TakesTheFirstFreeSlotWithNoMarkOnIt) {
   TestEntry firstFree = FreeSlot("OLD1.ZIP");
   firstFree.Marked = true;
   firstFree.Desc = {"old words", "more old words"};
@@ -80,7 +80,7 @@ TEST_F(AddEntriesTest, TakesTheFirstFreeSlotAndKeepsWhatTheAddDoesNotSet) {
   EXPECT_EQ(added.FileName, "NEW.GIF");
   EXPECT_EQ(added.Desc[0], "new words");
   EXPECT_EQ(added.Desc[1], "") << "the old description is emptied";
-  EXPECT_TRUE(added.Marked) << "kept from the slot";
+  EXPECT_FALSE(added.Marked) << "no caller has marked a file that was not there";
   EXPECT_TRUE(Entry(4).Deleted);
   EXPECT_EQ(Entry(4).FileName, "OLD2.ZIP");
 }

@@ -78,7 +78,8 @@ struct TextCase {
 };
 
 // NameCase lowers every later letter of a word and keeps the first as typed; an empty
-// answer keeps the setting but still writes the settings file.
+// answer keeps the setting. The file, where another node's sysop has set the field
+// meanwhile, gets the typed value, and keeps the other node's when nothing was typed.
 TEST_F(SysopMenuTest, TextSettingsAreNameCasedAndWrittenAtOnce) {
   const TextCase cases[] = {
       {'C', "DSZ", &DoorSettings::DriverName, "Dsz", "Current DSZ/GSZ filename "},
@@ -93,11 +94,11 @@ TEST_F(SysopMenuTest, TextSettingsAreNameCasedAndWrittenAtOnce) {
     std::string before = Settings.*c.Field;
     DoorSettings stale = Settings;
     stale.*c.Field = "stale";
-    WriteSettings(stale);
+    PutSettings(stale);
     Keys(std::string(1, c.Key) + c.Typed + "\rQ");
     SysopMenu();
     EXPECT_EQ(Settings.*c.Field, c.Stored) << c.Key << " " << c.Typed;
-    EXPECT_EQ(SettingsOnDisk().*c.Field, c.Stored) << c.Key << " " << c.Typed;
+    EXPECT_EQ(SettingsOnDisk().*c.Field, *c.Typed ? c.Stored : "stale") << c.Key << " " << c.Typed;
     std::string sent = TakeCaptured();
     bool protocol = c.Key != 'C' && c.Key != 'c';
     EXPECT_TRUE(Sent(sent, "\r\n" + (c.CurrentLabel + (": " + before)) + "\r\n")) << c.Key;
@@ -127,7 +128,7 @@ TEST_F(SysopMenuTest, SysopLevelTakesTheLeadingNumberAndAnEmptyAnswerWritesNothi
     Settings.SysopSecLevel = 5;
     DoorSettings onDisk = Settings;
     onDisk.SysopSecLevel = 99;
-    WriteSettings(onDisk);
+    PutSettings(onDisk);
     Keys(std::string("S") + c.Typed + "\rQ");
     SysopMenu();
     EXPECT_EQ(Settings.SysopSecLevel, c.Stored) << c.Typed;

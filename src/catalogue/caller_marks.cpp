@@ -1,0 +1,62 @@
+#include "catalogue/caller_marks.h"
+
+#include <string>
+#include <vector>
+
+#include "util/text_helpers.h"
+
+namespace {
+
+struct CallerMark {
+  int32_t Position;
+  std::string FileName;
+  std::string Password;
+};
+
+std::vector<CallerMark> Marks;
+
+CallerMark MarkOf(const FileEntry& entry) {
+  return {entry.RecordNo, entry.FileName, entry.Password};
+}
+
+// A slot freed and taken by another file, or a password set since, is not what the
+// caller chose: the password is asked of the caller who marks.
+bool Holds(const FileEntry& entry, const CallerMark& mark) {
+  return entry.RecordNo == mark.Position && !entry.Deleted &&
+         UpperText(entry.FileName) == UpperText(mark.FileName) && entry.Password == mark.Password;
+}
+
+// Sets the slot's flag to marked while the slot still holds the mark's entry; false when
+// it no longer does.
+bool WriteFlag(const CallerMark& mark, bool marked) {
+  bool holds = false;
+  UpdateFileEntry(mark.Position, [&](FileEntry& now) {
+    holds = Holds(now, mark);
+    if (!holds || now.Marked == marked) return false;
+    now.Marked = marked;
+    return true;
+  });
+  return holds;
+}
+
+}  // namespace
+
+bool MarkedByCaller(const FileEntry& entry) {
+  for (const CallerMark& mark : Marks)
+    if (Holds(entry, mark)) return true;
+  return false;
+}
+
+bool MarkForCaller(const FileEntry& entry) {
+  CallerMark mark = MarkOf(entry);
+  if (!WriteFlag(mark, true)) return false;
+  if (!MarkedByCaller(entry)) Marks.push_back(mark);
+  return true;
+}
+
+void UnmarkForCaller(const FileEntry& entry) {
+  std::erase_if(Marks, [&](const CallerMark& mark) { return Holds(entry, mark); });
+  WriteFlag(MarkOf(entry), false);
+}
+
+void ForgetCallerMarks() { Marks.clear(); }

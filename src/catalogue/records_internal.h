@@ -1,0 +1,22 @@
+#pragma once
+// What the record operations of the three files share.
+#include <cstdint>
+#include <functional>
+
+#include "catalogue/records.h"
+
+extern const char* const CataloguePath;  // "data\Stats.Dat"
+extern const char* const SettingsPath;   // "data\Stats2.Dat"
+extern const char* const MarksPath;      // "data\Stats3.Dat"
+
+// Stops the door with the DOS error, if there is one.
+void CheckRecordError(int error);
+
+// Runs work while holding the busy flag and returns the DOS error it met. The flag is
+// given back before the caller reports the error, so that the other nodes are not kept
+// waiting by a door that has stopped.
+int HoldingBusyLock(const char* path, const std::function<int()>& work);
+
+// ReadFileEntry and its write, returning the DOS error rather than stopping.
+int LoadFileEntry(int32_t n, FileEntry& destination);
+int StoreFileEntry(const FileEntry& entry);
