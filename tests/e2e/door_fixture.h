@@ -99,8 +99,8 @@ inline std::string DoorSys(std::string_view name, int securityLevel, int minutes
 
 // The same caller on COM1 at the given speed: a remote call over the door's line.
 inline std::string RemoteDoorSys(std::string_view name, int securityLevel, int minutesLeft,
-                                 int speed = 38400, bool colour = true) {
-  std::string text = DoorSys(name, securityLevel, minutesLeft, colour);
+                                 int speed = 38400, bool colour = true, int node = 1) {
+  std::string text = DoorSys(name, securityLevel, minutesLeft, colour, node);
   return text.replace(0, text.find("\r\n0\r\n") + 5,
                       "COM1:\r\n" + std::to_string(speed) + "\r\n");
 }
