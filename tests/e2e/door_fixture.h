@@ -1,6 +1,7 @@
 #pragma once
 // A door directory and one door run in it, with the steps every call starts with.
 #include <algorithm>
+#include <filesystem>
 
 #include "e2e/harness.h"
 
@@ -103,6 +104,17 @@ inline std::string RemoteDoorSys(std::string_view name, int securityLevel, int m
   std::string text = DoorSys(name, securityLevel, minutesLeft, colour, node);
   return text.replace(0, text.find("\r\n0\r\n") + 5,
                       "COM1:\r\n" + std::to_string(speed) + "\r\n");
+}
+
+// Node n of a board in directory: its door configuration "node<n>.cfg", naming the drop
+// file directory "drop<n>" that holds doorSys as DOOR.SYS. Returns the door's arguments.
+inline std::vector<std::string> NodeArgs(const std::string& directory, int n,
+                                         const std::string& doorSys) {
+  std::string node = std::to_string(n);
+  std::filesystem::create_directories(directory + "/drop" + node);
+  WriteFile(directory + "/node" + node + ".cfg", DoorConfig("GAP", "drop" + node));
+  WriteFile(directory + "/drop" + node + "/DOOR.SYS", doorSys);
+  return {"node" + node + ".cfg"};
 }
 
 // Stats2.Dat with the shipped driver commands and the given sysop level.

@@ -492,6 +492,26 @@ bool Door::PumpOnce(Millis timeout) {
   return true;
 }
 
+void PumpDoors(const std::vector<Door*>& doors, Millis timeout) {
+  std::vector<pollfd> fds;
+  std::vector<Door*> owners;
+  for (Door* door : doors) {
+    for (int fd : {door->Console.Master, door->HasCaller ? door->Caller.Master : -1,
+                   door->ErrPipe, door->Ended ? -1 : door->PidFd}) {
+      if (fd < 0) continue;
+      fds.push_back({fd, POLLIN, 0});
+      owners.push_back(door);
+    }
+  }
+  if (poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) return;
+  Door* served = nullptr;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents == 0 || owners[i] == served) continue;
+    served = owners[i];
+    served->PumpOnce(Millis{0});
+  }
+}
+
 bool Door::WaitUntil(const std::function<bool()>& pred, Millis timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

@@ -176,9 +176,14 @@ struct Door {
   bool HasCaller = false;
 
  private:
+  friend void PumpDoors(const std::vector<Door*>& doors, Millis timeout);
   bool PumpOnce(Millis timeout);
   void Reap();
 };
+
+// Serves the terminals of several doors at once: waits until something arrives for any
+// of them, or the time is up, and takes in what has come.
+void PumpDoors(const std::vector<Door*>& doors, Millis timeout);
 
 // Fails the running test with both screens attached when it has failed already.
 void DumpOnFailure(const Door& door);

@@ -75,14 +75,9 @@ struct Nodes : testing::Test {
   // Node n's call, through its own configuration and drop file, to the main menu.
   testing::AssertionResult StartNode(int n, std::string_view name, int level,
                                      bool remote = false) {
-    std::string node = std::to_string(n);
-    fs::create_directories(At("drop" + node));
-    WriteFile(At("node" + node + ".cfg"), DoorConfig("GAP", "drop" + node));
-    WriteFile(At("drop" + node + "/DOOR.SYS"), remote ? RemoteDoorSys(name, level, 60, 38400,
-                                                                      true, n)
-                                                      : DoorSys(name, level, 60, true, n));
     DoorOptions options;
-    options.Args = {"node" + node + ".cfg"};
+    options.Args = NodeArgs(dir.Path, n, remote ? RemoteDoorSys(name, level, 60, 38400, true, n)
+                                                : DoorSys(name, level, 60, true, n));
     options.CallerLine = remote;
     Door& door = doors[n - 1];
     door.Console.Watch(DriverStarts);
@@ -366,6 +361,38 @@ TEST_F(Nodes, EditsAndDeletesGoOntoTheEntryAsItIsWhenConfirmed) {
   EXPECT_EQ(slot.Desc[2], "A third line");
   EXPECT_TRUE(fs::exists(At("files/GAME.ZIP")));
   for (Door& door : {std::ref(first), std::ref(second)}) {
+    door.Type("q");
+    ASSERT_TRUE(door.WaitForText(MenuPrompt));
+    EXPECT_TRUE(Quit(door));
+  }
+}
+
+// Two sysops change two settings at once: the file keeps both.
+TEST_F(Nodes, SettingsChangedOnTwoNodesKeepBoth) {
+  WriteBoard({Entry("GAME.ZIP", "A game")});
+  ASSERT_TRUE(StartNode(1, "Sysop One", 100));
+  ASSERT_TRUE(StartNode(2, "Sysop Two", 100));
+  for (Door& door : {std::ref(doors[0]), std::ref(doors[1])}) ASSERT_TRUE(ToSysopMenu(door));
+  doors[0].Type("z");
+  ASSERT_TRUE(doors[0].WaitForText("Enter new ZModem commandline : "));
+  doors[1].Type("c");
+  ASSERT_TRUE(doors[1].WaitForText("Enter new DSZ/GSZ filename : "));
+  // The menu drawn again once the answer is written.
+  auto menuAgain = [](Door& door, const std::string& prompt) {
+    return door.WaitUntil([&] {
+      return !door.Console.Contains(prompt) && door.Console.Contains(SysopMenuLine);
+    });
+  };
+  doors[1].Type("gsz\r");
+  ASSERT_TRUE(menuAgain(doors[1], "Enter new DSZ/GSZ filename : "));
+  doors[0].Type("sz -w\r");
+  ASSERT_TRUE(menuAgain(doors[0], "Enter new ZModem commandline : "));
+  std::string settings = ReadFile(At("data/Stats2.Dat"));
+  ASSERT_EQ(settings.size(), 1797u);
+  EXPECT_EQ(Str(settings, 5, 255), "gsz");
+  EXPECT_EQ(Str(settings, 517, 255), "sz -w");
+  EXPECT_EQ(I16(settings, 2), 100);
+  for (Door& door : {std::ref(doors[0]), std::ref(doors[1])}) {
     door.Type("q");
     ASSERT_TRUE(door.WaitForText(MenuPrompt));
     EXPECT_TRUE(Quit(door));
