@@ -14,6 +14,7 @@
 int32_t PageStart = 1;
 int32_t PageEnd = 0;
 uint8_t PageCounter = 0;
+std::vector<FileEntry> PageEntries;
 
 namespace {
 
@@ -80,6 +81,17 @@ bool AnswerPagePrompt(bool allowMark, bool lastPage) {
   }
 }
 
+void StartPage() {
+  PageCounter = 0;
+  PageEntries.clear();
+}
+
+void NumberEntry() {
+  ++PageCounter;
+  PageEntries.push_back(CurrentEntry);
+  WriteEntryLines(PageCounter);
+}
+
 std::string LabelText(int number) {
   std::string digits = NumberToText(number);
   return (number < 10 ? "[ " : "[") + digits + "] ";
@@ -142,12 +154,10 @@ void WriteEntryLines(int number) {
 void ShowPage(int32_t first, int32_t last) {
   DoorClearScreenWhite();
   ListHeader();
-  PageCounter = 0;
+  StartPage();
   for (int32_t r = first; r <= last; ++r) {
     ReadFileEntry(r, CurrentEntry);
-    if (!VisibleEntry(CurrentEntry)) continue;
-    ++PageCounter;
-    WriteEntryLines(PageCounter);
+    if (VisibleEntry(CurrentEntry)) NumberEntry();
   }
   ColorDarkGray();
   DoorWriteLnRepeat(Rule, 79);
@@ -157,7 +167,7 @@ void ShowFileList(bool allowMark) {
   CountFileEntries();
   DoorClearScreenWhite();
   ListHeader();
-  PageCounter = 0;
+  StartPage();
   // A page that is still empty starts behind the last one, so that a redraw after a
   // marking attempt never shows the previous page, nor reads before record 1.
   PageStart = 1;
@@ -166,15 +176,14 @@ void ShowFileList(bool allowMark) {
     ReadFileEntry(r, CurrentEntry);
     if (VisibleEntry(CurrentEntry)) {
       if (PageCounter == 0) PageStart = r;
-      ++PageCounter;
-      WriteEntryLines(PageCounter);
+      NumberEntry();
     }
     if (WhereY() <= 14) continue;
     PageEnd = r;
     ColorDarkGray();
     DoorWriteLnRepeat(Rule, 79);
     if (!AnswerPagePrompt(allowMark, false)) return;
-    PageCounter = 0;
+    StartPage();
     PageStart = r + 1;
   }
   PageEnd = FileCount;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/records.h"
 
@@ -12,6 +13,9 @@ extern int32_t PageStart;
 extern int32_t PageEnd;
 // Visible entries on the current page, from 1: the number the caller types to mark one.
 extern uint8_t PageCounter;
+// The entries numbered on the current page, as they were shown: another node may change
+// the catalogue before the caller picks one.
+extern std::vector<FileEntry> PageEntries;
 
 // In use and not above the caller's security level.
 bool VisibleEntry(const FileEntry& entry);

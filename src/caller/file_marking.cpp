@@ -1,5 +1,6 @@
-// Marking from the file list: the chosen entry goes through a buffer of its own, so the
-// list being drawn in CurrentEntry is left alone.
+// Marking from the file list. The chosen entry is the one the page showed, kept apart from
+// CurrentEntry, which the list is drawn from; its mark is written only while its slot
+// still holds it.
 #include "caller/file_list.h"
 
 #include "catalogue/caller_marks.h"
@@ -10,8 +11,6 @@
 #include "util/text_helpers.h"
 
 namespace {
-
-FileEntry MarkingEntry;
 
 void AskWhichFile(uint8_t shown) {
   ColorGreen();
@@ -42,19 +41,7 @@ void RedPause(const std::string& line, unsigned ms) {
   Delay(ms);
 }
 
-// Reads the visible entry with that page number, numbered as the screen shows them.
-bool ReadPageEntry(int number, FileEntry& entry) {
-  CountFileEntries();
-  int32_t last = PageEnd < FileCount ? PageEnd : FileCount;
-  int seen = 0;
-  for (int32_t r = PageStart; r <= last; ++r) {
-    ReadFileEntry(r, entry);
-    if (VisibleEntry(entry) && ++seen == number) return true;
-  }
-  return false;
-}
-
-void MarkChosenEntry(FileEntry& entry) {
+void MarkChosenEntry(const FileEntry& entry) {
   if (EntryOffline(entry)) {
     RedPause("Sorry, that file is offline!", 1000);
     return;
@@ -89,8 +76,8 @@ void MarkFromList(uint8_t shown) {
     int number = TextToNumber(answer);
     if (number < 1 || number > shown)
       RedPause("Number out of range...  try again", 1000);
-    else if (ReadPageEntry(number, MarkingEntry))
-      MarkChosenEntry(MarkingEntry);
+    else if (static_cast<size_t>(number) <= PageEntries.size())
+      MarkChosenEntry(PageEntries[number - 1]);
   }
   ShowPage(PageStart, PageEnd);
 }

@@ -83,6 +83,26 @@ TEST_F(DownloadBasketTest, RebuildTakesTheMarkedVisibleEntriesInCatalogueOrder) 
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x04);
 }
 
+// Flags set by callers on other nodes are not this caller's marks: they stay out of the
+// basket and are left alone by the clearing. A mark whose slot another node has given to
+// another file, or whose entry has got a password since, no longer holds.
+TEST_F(DownloadBasketTest, OnlyThisCallersMarksCountAndAreCleared) {
+  TestEntry elsewhere = Named("B.ZIP");
+  elsewhere.MarkedElsewhere = true;
+  WriteCatalogue({Named("A.ZIP", true), elsewhere, Named("C.ZIP", true), Named("D.ZIP", true)});
+  FileEntry replaced = Entry(3);
+  replaced.FileName = "OTHER.ZIP";
+  PutFileEntry(replaced);
+  FileEntry protectedSince = Entry(4);
+  protectedSince.Password = "NEW";
+  PutFileEntry(protectedSince);
+  RebuildMarks();
+  EXPECT_EQ(MarkNames(), std::vector<std::string>{"A.ZIP"});
+  EXPECT_EQ(ReadTestFile("data/Stats3.Dat").substr(4, 6), "\x05" "A.ZIP");
+  ClearMarks();
+  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, true, true, true}));
+}
+
 TEST_F(DownloadBasketTest, RebuildWithoutMarksLeavesOneFreeSlot) {
   WriteCatalogue({Named("A.ZIP")});
   WriteMarks({"A.ZIP"});

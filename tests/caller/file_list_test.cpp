@@ -331,6 +331,37 @@ TEST_F(FileList, AcceptedMarkings) {
   }
 }
 
+// The number picks the entry as the page showed it. Another node deleting it, or giving
+// its slot to another file, before the caller answers marks nothing, not the entry that
+// has moved up to that number.
+TEST_F(FileList, TheNumberMarksTheEntryThePageShowedOrNothing) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "NEW.ZIP"}) AddFile(name, 1);
+  WriteCatalogue({Named("A.ZIP"), Named("B.ZIP"), Named("C.ZIP")});
+  PageStart = 1;
+  PageEnd = 3;
+  ShowPage(1, 3);
+  FileEntry b = Entry(2);
+  b.Deleted = true;
+  PutFileEntry(b);
+  Keys("2\r");
+  MarkFromList(PageCounter);
+  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Row(3).substr(0, 11), " [ 2] C.ZIP");
+
+  ShowPage(1, 3);
+  FileEntry c = Entry(3);
+  c.Deleted = true;
+  PutFileEntry(c);
+  c.FileName = "NEW.ZIP";
+  c.Deleted = false;
+  PutFileEntry(c);
+  Keys("2\r");
+  MarkFromList(PageCounter);
+  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Row(3).substr(0, 13), " [ 2] NEW.ZIP");
+  EXPECT_FALSE(KeysLeft());
+}
+
 TEST_F(FileList, ShowPageRedrawsTheRangeWithoutBreaking) {
   WriteNumberedCatalogue(20);
   ShowPage(2, 16);

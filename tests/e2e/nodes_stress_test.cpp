@@ -320,17 +320,24 @@ struct Board {
     node.Type(node.Chance(50) ? "y" : "n");
   }
 
-  // "Mark which file [1-N], ...": one of the page's entries, its name read off the row.
-  void MarkWhich(Node& node, const std::string& line) {
-    size_t at = line.find("[1-");
-    int shown = at == std::string::npos ? 1 : std::atoi(line.c_str() + at + 3);
-    int n = 1 + node.Random(std::max(shown, 1));
-    std::string label = n < 10 ? "[ " + std::to_string(n) + "]" : "[" + std::to_string(n) + "]";
-    node.Choosing.clear();
-    for (int row = 2; row < node.Rows(); ++row)
-      if (node.Screen().RowText(row, 2, 4) == label)
-        node.Choosing = Trim(node.Screen().RowText(row, 7, 12));
-    if (!Protected(node.Choosing)) node.Asked.insert(node.Choosing);
+  // "Mark which file [1-N], ...": one of the page's entries, its name read off its row.
+  // A caller's terminal may have scrolled the top of the page away: only the entries it
+  // still shows are chosen, and none when it shows none.
+  void MarkWhich(Node& node) {
+    std::vector<std::pair<int, std::string>> shown;
+    for (int row = 1; row <= node.Rows(); ++row) {
+      std::string label = node.Screen().RowText(row, 2, 4);
+      int n = std::atoi(label.c_str() + 1);
+      if (label.front() == '[' && label.back() == ']' && n > 0)
+        shown.emplace_back(n, Trim(node.Screen().RowText(row, 7, 12)));
+    }
+    if (shown.empty()) {
+      node.Type("\r");
+      return;
+    }
+    auto [n, name] = shown[node.Random(static_cast<int>(shown.size()))];
+    node.Choosing = name;
+    if (!Protected(name)) node.Asked.insert(name);
     ++Book.Marks;
     node.Type(std::to_string(n) + "\r");
   }
@@ -437,7 +444,7 @@ struct Board {
     } else if (EndsWith(line, "More : [Y]es [N]o [M]ark : ")) {
       PagePrompt(node);
     } else if (EndsWith(line, "[ENTER] for none : ")) {
-      MarkWhich(node, line);
+      MarkWhich(node);
     } else if (EndsWith(line, "This file requires a password : ")) {
       PasswordAsked(node);
     } else if (EndsWith(line, "[Q]uit : ")) {
