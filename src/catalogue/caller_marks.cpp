@@ -1,7 +1,7 @@
 #include "catalogue/caller_marks.h"
 
+#include <map>
 #include <string>
-#include <vector>
 
 #include "util/text_helpers.h"
 
@@ -13,7 +13,8 @@ struct CallerMark {
   std::string Password;
 };
 
-std::vector<CallerMark> Marks;
+// By slot: a slot holds one entry at a time, so it carries at most one mark that holds.
+std::map<int32_t, CallerMark> Marks;
 
 CallerMark MarkOf(const FileEntry& entry) {
   return {entry.RecordNo, entry.FileName, entry.Password};
@@ -42,20 +43,19 @@ bool WriteFlag(const CallerMark& mark, bool marked) {
 }  // namespace
 
 bool MarkedByCaller(const FileEntry& entry) {
-  for (const CallerMark& mark : Marks)
-    if (Holds(entry, mark)) return true;
-  return false;
+  auto found = Marks.find(entry.RecordNo);
+  return found != Marks.end() && Holds(entry, found->second);
 }
 
 bool MarkForCaller(const FileEntry& entry) {
   CallerMark mark = MarkOf(entry);
   if (!WriteFlag(mark, true)) return false;
-  if (!MarkedByCaller(entry)) Marks.push_back(mark);
+  Marks.insert_or_assign(mark.Position, mark);
   return true;
 }
 
 void UnmarkForCaller(const FileEntry& entry) {
-  std::erase_if(Marks, [&](const CallerMark& mark) { return Holds(entry, mark); });
+  if (MarkedByCaller(entry)) Marks.erase(entry.RecordNo);
   WriteFlag(MarkOf(entry), false);
 }
 
