@@ -163,6 +163,13 @@ struct Nodes : testing::Test {
     return door.WaitForText("Delete this entry [Y/N] : ");
   }
 
+  // Q back to the main menu, from the sysop menu or the basket, and out.
+  static testing::AssertionResult QuitFromSubmenu(Door& door) {
+    Keys(door, "q");
+    if (auto r = door.WaitForText(MenuPrompt); !r) return r;
+    return Quit(door);
+  }
+
   static testing::AssertionResult Quit(Door& door) {
     Keys(door, "q");
     if (auto r = door.WaitForExit(); !r) return r;
@@ -360,11 +367,8 @@ TEST_F(Nodes, EditsAndDeletesGoOntoTheEntryAsItIsWhenConfirmed) {
   EXPECT_EQ(slot.Desc[0], "Renamed by node one");
   EXPECT_EQ(slot.Desc[2], "A third line");
   EXPECT_TRUE(fs::exists(At("files/GAME.ZIP")));
-  for (Door& door : {std::ref(first), std::ref(second)}) {
-    door.Type("q");
-    ASSERT_TRUE(door.WaitForText(MenuPrompt));
-    EXPECT_TRUE(Quit(door));
-  }
+  EXPECT_TRUE(QuitFromSubmenu(first));
+  EXPECT_TRUE(QuitFromSubmenu(second));
 }
 
 // Two sysops change two settings at once: the file keeps both.
@@ -392,11 +396,8 @@ TEST_F(Nodes, SettingsChangedOnTwoNodesKeepBoth) {
   EXPECT_EQ(Str(settings, 5, 255), "gsz");
   EXPECT_EQ(Str(settings, 517, 255), "sz -w");
   EXPECT_EQ(I16(settings, 2), 100);
-  for (Door& door : {std::ref(doors[0]), std::ref(doors[1])}) {
-    door.Type("q");
-    ASSERT_TRUE(door.WaitForText(MenuPrompt));
-    EXPECT_TRUE(Quit(door));
-  }
+  EXPECT_TRUE(QuitFromSubmenu(doors[0]));
+  EXPECT_TRUE(QuitFromSubmenu(doors[1]));
 }
 
 // Records whose RecordNo fields name another slot: the call's start clears the leftover
@@ -464,11 +465,8 @@ TEST_F(Nodes, WhatAnotherNodeDoesToTheMarksFileEndsNoCall) {
   ASSERT_TRUE(other.WaitForText(BasketPrompt));
   EXPECT_EQ(other.Console.RowText(5, 1, 11), " THREE.ZIP ");
   EXPECT_TRUE(other.Console.Contains(" Total Download Bytes : [3840]"));
-  for (Door& door : {std::ref(mine), std::ref(other)}) {
-    door.Type("q");
-    ASSERT_TRUE(door.WaitForText(MenuPrompt));
-    EXPECT_TRUE(Quit(door));
-  }
+  EXPECT_TRUE(QuitFromSubmenu(mine));
+  EXPECT_TRUE(QuitFromSubmenu(other));
 }
 
 }  // namespace
