@@ -26,10 +26,7 @@ int WriteMarksFile() {
   return HoldingBusyLock(MarksPath, [&] {
     DosFile file;
     if (int error = DosCreate(MarksPath, file)) return error;
-    uint32_t done = 0;
-    int error = DosWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()), done);
-    int closeError = DosClose(file);
-    return error != DosOk ? error : closeError;
+    return WriteAndClose(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
   });
 }
 

@@ -1,7 +1,6 @@
 // Changes to the shared records, each made to the record as the file holds it at the
 // moment of writing and under the busy flag, so that two nodes changing the same file
 // never write over each other's work from a copy read earlier.
-#include "catalogue/busy_lock.h"
 #include "catalogue/record_file.h"
 #include "catalogue/record_layout.h"
 #include "catalogue/records.h"

@@ -41,11 +41,7 @@ int CreateWithRecord(const char* path, const uint8_t* bytes, int size) {
       error = DosOpen(path, AccessReadWrite, file);
       return error != DosOk ? error : DosClose(file);
     }
-    if (error != DosOk) return error;
-    uint32_t done = 0;
-    error = DosWrite(file, bytes, static_cast<uint32_t>(size), done);
-    int closeError = DosClose(file);
-    return error != DosOk ? error : closeError;
+    return error != DosOk ? error : WriteAndClose(file, bytes, static_cast<uint32_t>(size));
   });
 }
 
@@ -53,6 +49,13 @@ int CreateWithRecord(const char* path, const uint8_t* bytes, int size) {
 
 void CheckRecordError(int error) {
   if (error != DosOk) RunError(error);
+}
+
+int WriteAndClose(DosFile& file, const void* bytes, uint32_t size) {
+  uint32_t done = 0;
+  int error = DosWrite(file, bytes, size, done);
+  int closeError = DosClose(file);
+  return error != DosOk ? error : closeError;
 }
 
 int HoldingBusyLock(const char* path, const std::function<int()>& work) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "catalogue/records.h"
+#include "platform/dos_file.h"
 
 extern const char* const CataloguePath;  // "data\Stats.Dat"
 extern const char* const SettingsPath;   // "data\Stats2.Dat"
@@ -16,6 +17,9 @@ void CheckRecordError(int error);
 // given back before the caller reports the error, so that the other nodes are not kept
 // waiting by a door that has stopped.
 int HoldingBusyLock(const char* path, const std::function<int()>& work);
+
+// Writes the bytes to a file just opened and closes it; the first error met.
+int WriteAndClose(DosFile& file, const void* bytes, uint32_t size);
 
 // ReadFileEntry and its write, returning the DOS error rather than stopping.
 int LoadFileEntry(int32_t n, FileEntry& destination);

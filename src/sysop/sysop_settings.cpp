@@ -82,10 +82,10 @@ void EditSysopLevel() {
 
 void ToggleLogoff() {
   bool logoff = !Settings.LogoffToggle;
-  UpdateSettings([&](DoorSettings& s) { s.LogoffToggle = logoff; });
   DoorNewLine();
   WriteLabelLn(logoff ? "Logoff status toggled ON" : "Logoff status toggled OFF");
   Delay(500);
+  UpdateSettings([&](DoorSettings& s) { s.LogoffToggle = logoff; });
 }
 
 void ReportUnsoundSettings() {

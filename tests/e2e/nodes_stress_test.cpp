@@ -32,7 +32,9 @@ constexpr int SysopLevel = 100;
 const std::string Password = "Secret";
 constexpr auto RunLimit = std::chrono::seconds(200);  // only a hung run gets near this
 
-std::string BaseName(int i) { return "BASE" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP"; }
+std::string BaseName(int i) {
+  return "BASE" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP";
+}
 bool Protected(const std::string& name) {
   for (int i = 1; i < BaseEntries; i += 3)
     if (name == BaseName(i)) return true;
@@ -511,7 +513,7 @@ TEST(NodesStress, EightDoorsAtOnceLoseNothingAndLeaveAWorkingBoard) {
   ASSERT_EQ(catalogue.size() % 495, 0u) << "a torn record";
   std::map<std::string, int> inUse;
   for (size_t at = 0; at < catalogue.size(); at += 495) {
-    EXPECT_EQ(I32(catalogue, at), static_cast<int32_t>(at / 495)) << "RecordNo of slot " << at / 495;
+    EXPECT_EQ(I32(catalogue, at), static_cast<int32_t>(at / 495)) << "RecordNo, slot " << at / 495;
     EXPECT_LE(U8(catalogue, at + 4), 12) << "name of slot " << at / 495;
     if (U8(catalogue, at + 481) == 0) ++inUse[Str(catalogue, at + 4, 12)];
   }

@@ -11,7 +11,8 @@ void PutRecord(const char* path, int64_t position, const Bytes& bytes) {
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
   if (!file) file.open(path, std::ios::binary | std::ios::out);
   file.seekp(position * static_cast<int64_t>(bytes.size()));
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
