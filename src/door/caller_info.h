@@ -25,6 +25,9 @@ struct CallerInfoRecord {
   int16_t IrqNumber = 0;
   int16_t ComPort = 0;
   CallTime StartTime{};
+  // The same moment on the monotonic clock, which the minutes online are counted from:
+  // the time of day may jump while a caller is on.
+  int64_t StartSecond = 0;
 };
 
 extern CallerInfoRecord CallerInfo;

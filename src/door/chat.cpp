@@ -15,16 +15,11 @@ namespace {
 // Separate from the shell's copy: the sysop may drop to DOS in the middle of a chat.
 SavedScreen ChatScreen;
 
-int32_t SecondsNow() {
-  DosTime now = GetTime();
-  return now.Hour * 3600 + now.Minute * 60 + now.Second;
-}
-
 }  // namespace
 
 void ChatMode() {
   InChat = true;
-  int32_t started = SecondsNow();
+  int64_t started = MonotonicSeconds();
   KeepScreen(ChatScreen);
   // A terminal that answers the request gets the panes even when the drop file said no
   // colour; colour and positions stay off for it all the same.

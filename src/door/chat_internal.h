@@ -4,5 +4,5 @@
 // The two kinds of chat, chosen by ChatMode.
 
 void SplitScreenChat();
-// started: the second of the day at which the chat began.
-void LineChat(int32_t started);
+// started: the second (MonotonicSeconds) at which the chat began.
+void LineChat(int64_t started);

@@ -16,19 +16,9 @@
 namespace {
 
 constexpr char Esc = 27, Cr = 13, Backspace = 8;
-constexpr int32_t SecondsPerDay = 86400;
-constexpr int32_t RefreshSeconds = 60;
+constexpr int64_t RefreshSeconds = 60;
 constexpr int LineColumns = 79;
 constexpr unsigned EndPauseMs = 1000;
-
-int32_t SecondsNow() {
-  DosTime now = GetTime();
-  return now.Hour * 3600 + now.Minute * 60 + now.Second;
-}
-
-int32_t Elapsed(int32_t from, int32_t to) {
-  return to >= from ? to - from : to + SecondsPerDay - from;
-}
 
 // Columns 1..79 of the row the local cursor stands on.
 std::string CursorRowText() {
@@ -88,17 +78,17 @@ void CallerTurn() {
 
 }  // namespace
 
-void LineChat(int32_t started) {
+void LineChat(int64_t started) {
   bool remote = CallerInfo.BaudRate != 0;
-  int32_t noted = started;
+  int64_t noted = started;
   DoorSetColor(13, 0);
   DoorWriteLn("");
   DoorWriteLn("Chat mode entered..........");
   DoorWriteLn("");
   for (;;) {
     if (remote && !CarrierPresent()) Halt(0);
-    int32_t now = SecondsNow();
-    if (Elapsed(noted, now) > RefreshSeconds) {
+    int64_t now = MonotonicSeconds();
+    if (now - noted > RefreshSeconds) {
       DrawStatusLine(false);
       noted = now;
     }

@@ -78,6 +78,7 @@ int32_t IrqArgument(const std::string& text) {
 void NoteStartTime() {
   DosTime now = GetTime();
   CallerInfo.StartTime = {now.Hour, now.Minute, now.Second, now.Hundredths};
+  CallerInfo.StartSecond = MonotonicSeconds();
 }
 
 void PrepareLocalScreen() {

@@ -16,24 +16,10 @@
 
 namespace {
 
-constexpr int32_t SecondsPerDay = 86400;
-constexpr int32_t InactivityPeriod = 60;  // seconds; a period ends once more have passed
+constexpr int64_t InactivityPeriod = 60;  // seconds; a period ends once more have passed
 constexpr int InactivityPeriods = 3;
 // Lets the caller read why the call ends before the line goes back to the BBS.
 constexpr unsigned StopPauseMs = 1000;
-
-int32_t SecondsOfDay(int hour, int minute, int second) {
-  return hour * 3600 + minute * 60 + second;
-}
-
-int32_t NowSeconds() {
-  DosTime now = GetTime();
-  return SecondsOfDay(now.Hour, now.Minute, now.Second);
-}
-
-int32_t Elapsed(int32_t from, int32_t to) {
-  return to >= from ? to - from : to + SecondsPerDay - from;
-}
 
 [[noreturn]] void StopCall(const std::string& message, bool pause) {
   DoorGotoXY(1, 23);
@@ -61,18 +47,14 @@ void ReleaseVirtualMachine() {
 }  // namespace
 
 int16_t MinutesOnline() {
-  const CallTime& start = CallerInfo.StartTime;
-  DosTime now = GetTime();
-  int32_t from = SecondsOfDay(start.Hour, start.Minute, start.Second);
-  int32_t to = SecondsOfDay(now.Hour, now.Minute, now.Second);
-  return static_cast<int16_t>(Elapsed(from, to) / 60);
+  return static_cast<int16_t>((MonotonicSeconds() - CallerInfo.StartSecond) / 60);
 }
 
 int16_t MinutesLeft() { return static_cast<int16_t>(CallerInfo.TimeLeft - MinutesOnline()); }
 
 char DoorGetKey() {
   for (;;) {
-    int32_t mark = NowSeconds();
+    int64_t mark = MonotonicSeconds();
     DrawStatusLine(false);
     int periods = 0;
     bool remote = CallerInfo.BaudRate != 0;
@@ -86,8 +68,8 @@ char DoorGetKey() {
         break;  // a sysop key starts the wait afresh
       }
       if (remote && CharAvailable()) return static_cast<char>(GetChar());
-      int32_t now = NowSeconds();
-      if (Elapsed(mark, now) > InactivityPeriod) {
+      int64_t now = MonotonicSeconds();
+      if (now - mark > InactivityPeriod) {
         DrawStatusLine(false);
         mark = now;
         if (++periods == InactivityPeriods) StopCall("Keyboard input time has expired!", true);

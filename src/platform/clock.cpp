@@ -18,7 +18,8 @@ constexpr int64_t TicksPerDay = 0x1800B0;
 
 struct FakeClock {
   bool InUse = false;
-  int64_t Now = 0;  // local microseconds
+  int64_t Now = 0;        // local microseconds
+  int64_t Monotonic = 0;  // microseconds since the fake clock was started
 };
 FakeClock Fake;
 
@@ -60,10 +61,15 @@ int64_t ClockNowMicros() {
 }
 
 int64_t MonotonicMicros() {
-  if (Fake.InUse) return Fake.Now;
+  if (Fake.InUse) return Fake.Monotonic;
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * MicrosPerSecond + ts.tv_nsec / 1000;
+}
+
+int64_t MonotonicSeconds() {
+  InterruptPoint();
+  return MonotonicMicros() / MicrosPerSecond;
 }
 
 DosDate GetDate() {
@@ -113,8 +119,14 @@ void Delay(unsigned ms) {
 void UseFakeClock(int64_t localMicros) {
   Fake.InUse = true;
   Fake.Now = localMicros;
+  Fake.Monotonic = 0;
 }
 
-void AdvanceFakeClock(int64_t micros) { Fake.Now += micros; }
+void AdvanceFakeClock(int64_t micros) {
+  Fake.Now += micros;
+  Fake.Monotonic += micros;
+}
+
+void StepWallClock(int64_t micros) { Fake.Now += micros; }
 
 bool FakeClockInUse() { return Fake.InUse; }

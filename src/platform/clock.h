@@ -30,8 +30,14 @@ void Delay(unsigned ms);
 // Local wall-clock time in microseconds since 1970-01-01 00:00 local time.
 int64_t ClockNowMicros();
 
-// Tests: a fake clock starting at the given local time. Delays and idle waits advance it
-// at once instead of sleeping.
+// Whole seconds on a clock that only moves forward, whatever happens to the time of day
+// (summer time ending, the host's clock being set): for how long something has lasted.
+int64_t MonotonicSeconds();
+
+// Tests: a fake clock starting at the given local time (its monotonic side at 0). Delays
+// and idle waits advance it at once instead of sleeping.
 void UseFakeClock(int64_t localMicros);
 void AdvanceFakeClock(int64_t micros);
+// The time of day jumps by micros (back when negative); the monotonic side stays.
+void StepWallClock(int64_t micros);
 bool FakeClockInUse();

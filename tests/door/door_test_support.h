@@ -24,6 +24,7 @@ inline void StartCallAt(int hour, int minute, int second) {
   UseFakeClock(LocalMicros(hour, minute, second));
   DosTime now = GetTime();
   CallerInfo.StartTime = {now.Hour, now.Minute, now.Second, now.Hundredths};
+  CallerInfo.StartSecond = MonotonicSeconds();
 }
 
 // Every non-blank screen row, trailing blanks cut, one per line; the square bullet 254

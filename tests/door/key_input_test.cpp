@@ -128,6 +128,32 @@ TEST_F(KeyWait, F6BelowTheMinutesOnlineEndsTheDoorAtOnce) {
   EXPECT_EXIT(DoorGetKey(), testing::ExitedWithCode(0), "^ended at 12:03:01\n.*" + TimeStop);
 }
 
+// Presses a key at the local keyboard once the call has lasted this many seconds.
+int64_t PressKeyAfter = -1;
+void PressKeyWhenDue() {
+  if (PressKeyAfter >= 0 && MonotonicSeconds() - CallerInfo.StartSecond >= PressKeyAfter) {
+    PressKeyAfter = -1;
+    PushTestKeys("k");
+  }
+}
+
+// Summer time ending, or the host's clock set back or forward: the caller's minutes go
+// on counting from when the call began.
+TEST_F(KeyWait, AClockThatJumpsNeitherEndsTheCallNorCountsAsTimeOnline) {
+  for (int64_t jump : {-3600, -60, 7200}) {
+    SCOPED_TRACE(jump);
+    StartCallAt(12, 0, 30);
+    CallerInfo.TimeLeft = 60;
+    DrawStatusLine(true);
+    StepWallClock(jump * 1000000);
+    PressKeyAfter = 90;
+    AddInterruptPointStep(PressKeyWhenDue);
+    EXPECT_EQ(DoorGetKey(), 'k');
+    EXPECT_EQ(MinutesOnline(), 1);
+    EXPECT_EQ(ScreenRowText(24).substr(65, 14), "Time On  :   1");
+  }
+}
+
 TEST(MinutesOnline, CountsWholeMinutesAcrossMidnight) {
   ResetCall();
   StartCallAt(23, 58, 30);

@@ -344,6 +344,11 @@ std::vector<std::string> FastClock(int rate, std::string_view startAt) {
           "FAKETIME=" + when + " x" + std::to_string(rate)};
 }
 
+std::vector<std::string> SteppedClock(const std::string& offsetFile) {
+  return {std::string("LD_PRELOAD=") + FakeTimeLibrary, "FAKETIME_TIMESTAMP_FILE=" + offsetFile,
+          "FAKETIME_NO_CACHE=1", "DONT_FAKE_MONOTONIC=1"};
+}
+
 // ---- the door process ----
 
 namespace {

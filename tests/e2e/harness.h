@@ -116,6 +116,10 @@ struct DoorOptions {
 
 // LD_PRELOAD and FAKETIME for a door whose clock runs rate times as fast.
 std::vector<std::string> FastClock(int rate, std::string_view startAt = "");
+// LD_PRELOAD for a door whose time of day is off by the offset in the file ("+0",
+// "-3600"), read again at every clock read: writing the file steps the clock as summer
+// time or the host's clock being set would, and the monotonic clock runs on untouched.
+std::vector<std::string> SteppedClock(const std::string& offsetFile);
 
 // A fresh directory under /tmp, removed with everything in it.
 struct TempDirectory {

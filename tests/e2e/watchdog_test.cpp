@@ -70,5 +70,34 @@ TEST_F(Watchdog, TheCallEndsWhenTheCallersMinutesAreUsedUp) {
   EXPECT_EQ(door.ExitCode(), 0);
 }
 
+// The host's clock is set back an hour while the caller is on (summer time ends): the
+// caller's minutes are not counted from the time of day, which the log still shows.
+TEST_F(Watchdog, AClockSetBackLeavesTheCallersTimeAlone) {
+  std::string offset = At("clock-offset");
+  // 12:30 today, so that the hour shown after the step is known.
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  long long sinceMidnight = std::chrono::duration_cast<std::chrono::seconds>(now).count() % 86400;
+  long long toHalfPastTwelve = 12 * 3600 + 30 * 60 - sinceMidnight;
+  auto signedSeconds = [](long long s) { return (s < 0 ? "" : "+") + std::to_string(s) + "\n"; };
+  WriteFile(offset, signedSeconds(toHalfPastTwelve));
+  DoorOptions options;
+  options.Env = SteppedClock(offset);
+  ASSERT_TRUE(StartLocal("Ada Lovelace", options));
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  WriteFile(offset, signedSeconds(toHalfPastTwelve - 3600));
+  door.Console.Watch(TimeMessage);
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  std::string log = ReadFile(At("activity.log"));
+  EXPECT_NE(log.find("11:3"), std::string::npos) << "logged on the clock as set:\n" << log;
+  door.Type("h");  // one more key wait, and its status line
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  door.Settle();
+  EXPECT_FALSE(door.Console.Seen(TimeMessage));
+  EXPECT_TRUE(door.Running());
+  EXPECT_EQ(door.Console.RowText(24, 66, 14), "Time On  :   0");
+  EXPECT_EQ(door.Console.RowText(25, 66, 14), "Time Left : 60");
+}
+
 }  // namespace
 }  // namespace e2e
