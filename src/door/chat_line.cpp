@@ -4,12 +4,12 @@
 
 #include "door/caller_info.h"
 #include "door/chat_internal.h"
+#include "door/key_input.h"
 #include "door/screen_save.h"
 #include "door/serial/uart.h"
 #include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/halt.h"
 #include "platform/idle.h"
 #include "term/door_output.h"
 
@@ -86,7 +86,7 @@ void LineChat(int64_t started) {
   DoorWriteLn("Chat mode entered..........");
   DoorWriteLn("");
   for (;;) {
-    if (remote && !CarrierPresent()) Halt(0);
+    if (remote && !CarrierPresent()) StopOnLostCarrier();
     int64_t now = MonotonicSeconds();
     if (now - noted > RefreshSeconds) {
       DrawStatusLine(false);

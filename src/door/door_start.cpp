@@ -2,6 +2,7 @@
 #include "door/door_start.h"
 
 #include "door/caller_info.h"
+#include "door/key_input.h"
 #include "door/serial/uart.h"
 #include "door/startup_report.h"
 #include "door/status_line.h"
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/halt.h"
+#include "platform/idle.h"
 #include "platform/interrupts.h"
 #include "platform/serial_ports.h"
 #include "platform/signals.h"
@@ -106,6 +108,7 @@ void DoorStart(const std::vector<std::string>& args) {
   Multitasker = DetectMultitasker();
   SetExitHandler(DoorExitHandler);
   CatchStopSignals();
+  SetHangupStop(StopOnLostCarrier);
   if (CurrentVideoMode() == MonochromeMode) VideoSegment = 0xB000;
   ReadDoorConfig();
   CallerInfo.FirstName = FirstWord(CallerInfo.UserName);
@@ -117,6 +120,8 @@ void DoorStart(const std::vector<std::string>& args) {
   if (CallerInfo.IrqNumber != 0) SetComIrq(CallerInfo.ComPort, CallerInfo.IrqNumber);
   SetRemoteOutput(SendString);
   OpenPort(CallerInfo.ComPort);
+  SerialPort.HoldWatch = WatchQuitKey;
+  AddWaitStep(WatchCarrier);
   int32_t speed = CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate;
   SetLineParams(speed, 8, 0, 1);
   NoteStartTime();
@@ -125,6 +130,7 @@ void DoorStart(const std::vector<std::string>& args) {
 
 void DoorExitHandler() {
   HoldStopSignals();
+  SerialPort.Closing = true;
   // A hang-up is a lost carrier: nobody is left to read the last screen.
   if (!HangupReceived() && (CallerInfo.BaudRate == 0 || CarrierPresent())) Delay(ClosingPauseMs);
   DoorSetColor(7, 0);

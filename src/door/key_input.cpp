@@ -21,7 +21,19 @@ constexpr int InactivityPeriods = 3;
 // Lets the caller read why the call ends before the line goes back to the BBS.
 constexpr unsigned StopPauseMs = 1000;
 
+struct WatchdogState {
+  bool Stopping = false;  // a stop message is going out
+  bool Checking = false;  // the carrier watch is reading the modem status
+};
+WatchdogState Watchdog;
+
+bool Remote() { return CallerInfo.BaudRate != 0; }
+
+// A second reason to stop (the carrier going during the pause after the time message)
+// does not write a second message.
 [[noreturn]] void StopCall(const std::string& message, bool pause) {
+  if (Watchdog.Stopping) Halt(0);
+  Watchdog.Stopping = true;
   DoorGotoXY(1, 23);
   DoorSetColor(14, 0);
   DoorWriteLn("");
@@ -46,6 +58,16 @@ void ReleaseVirtualMachine() {
 
 }  // namespace
 
+void StopOnLostCarrier() { StopCall("Loss of Carrier Detected!  Returning to BBS!", false); }
+
+void WatchCarrier() {
+  if (!Remote() || Watchdog.Stopping || Watchdog.Checking || SerialPort.Closing) return;
+  Watchdog.Checking = true;
+  bool lost = !CarrierPresent();
+  Watchdog.Checking = false;
+  if (lost) StopOnLostCarrier();
+}
+
 int16_t MinutesOnline() {
   return static_cast<int16_t>((MonotonicSeconds() - CallerInfo.StartSecond) / 60);
 }
@@ -57,11 +79,11 @@ char DoorGetKey() {
     int64_t mark = MonotonicSeconds();
     DrawStatusLine(false);
     int periods = 0;
-    bool remote = CallerInfo.BaudRate != 0;
-    // The carrier is tested when the wait starts; a loss during the wait ends the
-    // call through the limits below or at the next wait.
-    if (remote && !CarrierPresent()) StopCall("Loss of Carrier Detected!  Returning to BBS!", false);
+    bool remote = Remote();
     for (;;) {
+      // At every turn, not only when the wait starts: a caller who hangs up is gone at
+      // once, not after the inactivity limit.
+      if (remote && !CarrierPresent()) StopOnLostCarrier();
       if (KeyPressed()) {
         char key = LocalKey();
         if (key != 0) return key;

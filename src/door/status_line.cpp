@@ -98,6 +98,10 @@ char LocalKey() {
   return 0;
 }
 
+void WatchQuitKey() {
+  if (TakeExtendedKey(KeyF9)) Halt(0);
+}
+
 void DrawStatusLine(bool clear) {
   HideCursor();
   int column = WhereX(), row = WhereY();

@@ -51,6 +51,9 @@ void SetCursorShape(uint16_t shape);
 // Keyboard: ordinary keys as their bytes, extended keys as 0 followed by the scan code.
 bool KeyPressed();
 uint8_t ReadKey();  // waits in the idle call
+// Takes the extended key with this scan code out of the keys waiting, wherever it stands
+// among them; false when it is not there.
+bool TakeExtendedKey(uint8_t scanCode);
 
 // Draws what changed in video memory on the sysop's terminal.
 void RenderConsole();

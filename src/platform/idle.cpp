@@ -100,5 +100,7 @@ void IdleFor(int ms) {
     if (!WaitForInput(0)) AdvanceFakeClock(static_cast<int64_t>(ms) * 1000);
     return;
   }
-  WaitForInput(ms);
+  // No longer than a tick: a modem's carrier shows only in its status lines, which the
+  // interrupt points look at, so a long delay still notices a hang-up.
+  WaitForInput(std::min(ms, MillisToNextTick()));
 }

@@ -4,7 +4,8 @@
 // until input arrives on a watched descriptor or the next clock tick is due.
 void Idle();
 
-// Blocks until input or until ms milliseconds have passed (used by Delay).
+// Blocks until input, until ms milliseconds have passed or until the next clock tick
+// (used by Delay, which waits again until its time is up).
 void IdleFor(int ms);
 
 // Host descriptors whose input ends an idle wait (the keyboard, the caller's line).

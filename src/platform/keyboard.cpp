@@ -93,4 +93,17 @@ uint8_t ReadKey() {
   return key;
 }
 
+bool TakeExtendedKey(uint8_t scanCode) {
+  KeyPressed();
+  for (size_t i = 0; i < Kbd.Keys.size(); ++i) {
+    if (Kbd.Keys[i] != 0) continue;
+    if (i + 1 < Kbd.Keys.size() && static_cast<uint8_t>(Kbd.Keys[i + 1]) == scanCode) {
+      Kbd.Keys.erase(i, 2);
+      return true;
+    }
+    ++i;  // the scan code of another extended key
+  }
+  return false;
+}
+
 void PushTestKeys(std::string_view keys) { Kbd.Keys.append(keys); }

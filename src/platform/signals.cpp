@@ -25,6 +25,7 @@ struct SignalState {
   int WakeRead = -1;
   int WakeWrite = -1;
   bool Held = false;
+  void (*HangupStop)() = nullptr;
 };
 SignalState State;
 
@@ -53,6 +54,7 @@ void ActOnStopRequest() {
   if (!StopRequested || State.Held) return;
   StopRequested = 0;
   State.Held = true;
+  if (Hangup && State.HangupStop) State.HangupStop();
   Halt(0);
 }
 
@@ -91,3 +93,5 @@ void CatchStopSignals() {
 void HoldStopSignals() { State.Held = true; }
 
 bool HangupReceived() { return Hangup != 0; }
+
+void SetHangupStop(void (*stop)()) { State.HangupStop = stop; }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stop requests from outside: SIGHUP (the caller's line or terminal is gone), SIGTERM and
-// SIGINT end the program with Halt(0) at the next idle wait, so the exit handler runs as
+// SIGINT end the program at the next idle wait through Halt, so the exit handler runs as
 // on any other end. SIGPIPE is ignored: a write to a vanished reader fails instead of
 // killing the door.
 void CatchStopSignals();
@@ -11,3 +11,6 @@ void HoldStopSignals();
 
 // A SIGHUP has arrived: the door treats that as a lost carrier.
 bool HangupReceived();
+// What a SIGHUP ends the program with at the next idle wait: the door's own end of a
+// call whose caller is gone. Unset, it ends like the other stop signals.
+void SetHangupStop(void (*stop)());

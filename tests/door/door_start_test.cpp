@@ -119,7 +119,8 @@ TEST_F(DoorStartTest, ExitHandlerLeavesCursorAtStartOfRow24) {
       testing::ExitedWithCode(0), "^window 1,24-80,25 cursor 1,1 attr 7\n$");
 }
 
-TEST_F(DoorStartTest, HangUpEndsTheDoorWithoutTheClosingPause) {
+// A hang-up signal is a lost carrier: its message, and no closing pause.
+TEST_F(DoorStartTest, HangUpEndsTheDoorAsALostCarrier) {
   DoorStart({"quarrybox", "door.cfg"});
   SetExitHandler(DoorExitThenReport);
   EXPECT_EXIT(
@@ -128,7 +129,8 @@ TEST_F(DoorStartTest, HangUpEndsTheDoorWithoutTheClosingPause) {
         EXPECT_TRUE(HangupReceived());
         Idle();
       },
-      testing::ExitedWithCode(0), "^ended at 09:30:15\n$");
+      testing::ExitedWithCode(0),
+      "^ended at 09:30:15\n" + Literal("Loss of Carrier Detected!  Returning to BBS!\n") + "$");
 }
 
 TEST(Multitasker, DosProbesFindNothingAndTheHostIsReported) {

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/serial/uart.h"
 #include "door/status_line.h"
 #include "door_test_support.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/idle.h"
+#include "platform/pc_ports.h"
 
 namespace {
 
@@ -26,7 +29,11 @@ class KeyWait : public testing::Test {
     HelpLineShown = false;
     SetExitHandler(ReportEnd);
   }
-  void TearDown() override { ResetCall(); }
+  void TearDown() override {
+    UsePortBus(nullptr);
+    SerialPort = PortState{};
+    ResetCall();
+  }
 };
 
 const std::string InactivityStop = Literal("Keyboard input time has expired!\n");
@@ -152,6 +159,52 @@ TEST_F(KeyWait, AClockThatJumpsNeitherEndsTheCallNorCountsAsTimeOnline) {
     EXPECT_EQ(MinutesOnline(), 1);
     EXPECT_EQ(ScreenRowText(24).substr(65, 14), "Time On  :   1");
   }
+}
+
+// A modem on COM1 whose carrier goes at a moment of the fake clock.
+int64_t CarrierGoesAt = 0;
+uint8_t ModemPort(uint16_t port) {
+  return port == 0x3FE && ClockNowMicros() >= CarrierGoesAt ? 0x7F : 0xFF;
+}
+void IgnoreWrite(uint16_t, uint8_t) {}
+const PortBus Modem = {ModemPort, IgnoreWrite};
+
+void StartRemoteCallAt(int hour, int minute, int second, int64_t carrierSeconds) {
+  StartCallAt(hour, minute, second);
+  CallerInfo.BaudRate = 2400;
+  SerialPort.Open = true;
+  SerialPort.Base = 0x3F8;
+  CarrierGoesAt = ClockNowMicros() + carrierSeconds * 1000000;
+  UsePortBus(&Modem);
+}
+
+const std::string CarrierStop = Literal("Loss of Carrier Detected!  Returning to BBS!\n");
+
+TEST_F(KeyWait, ACarrierLostDuringTheWaitEndsTheCallThere) {
+  StartRemoteCallAt(12, 0, 0, 100);
+  EXPECT_EXIT(DoorGetKey(), testing::ExitedWithCode(0), "^ended at 12:01:40\n.*" + CarrierStop);
+}
+
+// The same watch at the door's other waits, but not once the exit handler runs.
+TEST_F(KeyWait, TheCarrierWatchEndsALostCallUntilTheCallEnds) {
+  StartRemoteCallAt(12, 0, 0, 10);
+  EXPECT_EXIT(
+      {
+        WatchCarrier();
+        std::fprintf(stderr, "still on\n");
+        AdvanceFakeClock(10 * 1000000);
+        WatchCarrier();
+      },
+      testing::ExitedWithCode(0), "^still on\nended at 12:00:10\n.*" + CarrierStop);
+  CarrierGoesAt = 0;
+  SerialPort.Closing = true;
+  EXPECT_EXIT(
+      {
+        WatchCarrier();
+        std::fprintf(stderr, "left alone\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^left alone\n$");
 }
 
 TEST(MinutesOnline, CountsWholeMinutesAcrossMidnight) {

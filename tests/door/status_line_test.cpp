@@ -155,4 +155,17 @@ TEST_F(StatusLine, F9EndsTheDoorThroughTheExitHandler) {
   EXPECT_EXIT(LocalKey(), testing::ExitedWithCode(0), "^ended at 14:00:00\n");
 }
 
+// Where no key is read (a caller holding XOFF), F9 is found among the waiting keys and
+// ends the door; the other keys stay for the next key wait.
+TEST_F(StatusLine, TheQuitKeyIsWatchedWhereNoKeyIsRead) {
+  SetExitHandler(ReportEnd);
+  PushTestKeys("a\0\x40"s);
+  WatchQuitKey();
+  PushTestKeys("\0\x43"s);
+  EXPECT_EXIT(WatchQuitKey(), testing::ExitedWithCode(0), "^ended at 14:00:00\n");
+  EXPECT_EQ(LocalKey(), 'a');
+  EXPECT_EQ(LocalKey(), 0);
+  EXPECT_EQ(CallerInfo.TimeLeft, 55);
+}
+
 }  // namespace

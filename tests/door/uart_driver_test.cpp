@@ -507,6 +507,51 @@ TEST_F(UartDriverTest, XoffWaitHasNoTimeLimit) {
   EXPECT_GE(SentAt(0) - start, 600 * Second);
 }
 
+int HoldWatched = 0;
+
+TEST_F(UartDriverTest, TheDoorWatchesTheSysopDuringAnXoffHold) {
+  HoldWatched = 0;
+  SerialPort.HoldWatch = [] { ++HoldWatched; };
+  OpenCom1();
+  Receive("\x13");
+  At(2 * Second, [] { Receive("\x11"); });
+  SendChar('A');
+  EXPECT_EQ(Machine.Sent, "A");
+  EXPECT_GT(HoldWatched, 100);
+}
+
+// Nobody is left to wait for: the character is dropped at once, not after the budget.
+TEST_F(UartDriverTest, SendingStopsWaitingWhenTheCarrierGoes) {
+  struct Case {
+    const char* What;
+    uint8_t Msr, Lsr;
+  };
+  for (const Case& c : {Case{"CTS held low", 0x80, 0x60}, Case{"transmitter full", 0xB0, 0x00}}) {
+    SCOPED_TRACE(c.What);
+    ResetMachine();
+    OpenCom1();
+    Reg(0x3FE) = c.Msr;
+    Reg(0x3FD) = c.Lsr;
+    At(5 * Second, [] { Reg(0x3FE) &= 0x7F; });
+    int64_t start = Now();
+    SendChar('A');
+    EXPECT_EQ(Machine.Sent, "");
+    EXPECT_LT(Now() - start, 6 * Second);
+    ClosePort();
+  }
+}
+
+// The exit handler's last bytes go out whether or not the caller holds XOFF.
+TEST_F(UartDriverTest, WhileThePortIsGivenBackSendingWaitsForNothing) {
+  OpenCom1();
+  Receive("\x13");
+  SerialPort.Closing = true;
+  int64_t start = Now();
+  SendString("Bye");
+  EXPECT_EQ(Machine.Sent, "Bye");
+  EXPECT_LT(Now() - start, 100 * Ms);
+}
+
 TEST_F(UartDriverTest, CtsHeldLowDropsEachCharacterAfter2160Ticks) {
   OpenCom1();
   Reg(0x3FE) = 0x80;  // carrier, no CTS
@@ -625,11 +670,12 @@ TEST_F(UartDriverTest, WaitForCharReturnsTheByteOrTimesOut) {
   EXPECT_LT(Now() - start, 10 * Ms);
 }
 
-TEST_F(UartDriverTest, WaitForCharEndsTheProgramOnCarrierLoss) {
-  SetExitHandler(nullptr);
+TEST_F(UartDriverTest, WaitForCharEndsTheCallOnCarrierLoss) {
+  SetExitHandler(ReportEnd);
   OpenCom1();
   At(1 * Second, [] { Reg(0x3FE) &= 0x7F; });
-  EXPECT_EXIT(WaitForChar(5), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(WaitForChar(5), testing::ExitedWithCode(0),
+              "^ended at 10:00:01\n.*Loss of Carrier Detected!  Returning to BBS!\n");
 }
 
 TEST_F(UartDriverTest, DetectAnsiOnALocalCallAsksNothing) {

@@ -391,13 +391,14 @@ void MakeRaw(int fd) {
 }
 
 [[noreturn]] void RunChild(const std::string& directory, const Terminal& console,
-                           const Terminal* caller, int errFd, char** argv, char** envp) {
+                           const Terminal* caller, bool callerIsTerminal, int errFd,
+                           char** argv, char** envp) {
   setsid();
   if (chdir(directory.c_str()) != 0) _exit(126);
   if (caller) {
     dup2(caller->Slave, 0);
     dup2(caller->Slave, 1);
-    ioctl(0, TIOCSCTTY, 0);  // the line is the door's terminal, as under a BBS
+    if (callerIsTerminal) ioctl(0, TIOCSCTTY, 0);
   } else {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -447,7 +448,8 @@ testing::AssertionResult Door::Start(const std::string& directory, const DoorOpt
   Pid = fork();
   if (Pid < 0) return testing::AssertionFailure() << "fork: " << std::strerror(errno);
   if (Pid == 0)
-    RunChild(directory, Console, HasCaller ? &Caller : nullptr, err[1], argv.data(), envp.data());
+    RunChild(directory, Console, HasCaller ? &Caller : nullptr, options.CallerIsTerminal, err[1],
+             argv.data(), envp.data());
   close(err[1]);
   ErrPipe = err[0];
   fcntl(ErrPipe, F_SETFL, fcntl(ErrPipe, F_GETFL) | O_NONBLOCK);

@@ -110,6 +110,9 @@ struct DoorOptions {
   std::vector<std::string> Args{"door.cfg", "/L"};
   std::vector<std::string> Env;  // "NAME=value", added to (or replacing) the defaults
   bool CallerLine = false;       // standard input and output on a pty, else /dev/null
+  // The caller's pty is also the door's controlling terminal, as a BBS's pty spawner
+  // makes it; false: a session without one, as socat or a relay starts a door.
+  bool CallerIsTerminal = true;
   bool Console = true;           // false: QUARRYBOX_CONSOLE=none
   std::string Program = QUARRYBOX_BINARY;
 };

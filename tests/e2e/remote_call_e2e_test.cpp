@@ -206,9 +206,9 @@ TEST_F(RemoteCall, XoffHoldsTheOutputUntilXon) {
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
 }
 
-// A line the door opened as a device: the carrier goes with the caller's side, and the
-// next key wait ends the call.
-TEST_F(RemoteCall, ALostCarrierEndsTheCallAtTheNextKeyWait) {
+// A line the door opened as a device: the carrier goes with the caller's side, and ends
+// the XOFF hold and the call.
+TEST_F(RemoteCall, ALostCarrierEndsAnXoffHoldAndTheCall) {
   if (door.Caller.SlaveByProc) GTEST_SKIP() << "the caller's pty cannot be opened by name here";
   ASSERT_TRUE(StartOnPtyDevice(38400, false));
   ASSERT_TRUE(CallerPassesLogo());
@@ -219,22 +219,23 @@ TEST_F(RemoteCall, ALostCarrierEndsTheCallAtTheNextKeyWait) {
   EXPECT_EQ(door.Console.Seen(CarrierMessage)->Col, 1);
   ASSERT_TRUE(door.WaitForExit(Millis{5000})) << "no pause after a lost carrier";
   EXPECT_EQ(door.ExitCode(), 0);
-  EXPECT_TRUE(door.Console.Contains(HelpText)) << "the help was drawn on into nothing";
   EXPECT_EQ(door.Console.RowText(24), Padded(""));
 }
 
 // On the door's standard input and output the line is its controlling terminal: the
-// caller's hang-up comes as SIGHUP as well, and ends the door at once.
+// caller's hang-up comes as SIGHUP as well, and ends the door at once as a lost carrier.
 TEST_F(RemoteCall, AHangUpOfTheDoorsTerminalEndsTheCallAtOnce) {
   ASSERT_TRUE(StartRemote());
   ASSERT_TRUE(CallerPassesLogo());
   door.Settle();
+  door.Console.Watch(CarrierMessage);
   auto hungUp = Clock::now();
   CallerHangsUp();
   ASSERT_TRUE(door.WaitForExit(Millis{5000}));
   EXPECT_LT(Since(hungUp), Millis{4000}) << "neither the inactivity watch nor the closing pause";
   EXPECT_EQ(door.TermSignal(), 0);
   EXPECT_EQ(door.ExitCode(), 0);
+  EXPECT_TRUE(door.Console.Seen(CarrierMessage));
   EXPECT_EQ(door.Console.RowText(24), Padded("")) << "through the exit handler";
 }
 
@@ -565,6 +566,23 @@ TEST_F(TelnetCall, NegotiationNeverReachesTheDoorAndFFIsDoubled) {
   ASSERT_TRUE(WaitForClientText("Back at the BBS")) << "the door left the connection up";
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 0);
+}
+
+// Nobody presses a key after the caller's client closes at the logo: the door notices at
+// once, not at its inactivity stop.
+TEST_F(TelnetCall, AConnectionClosedAtTheLogoEndsTheCallAtOnce) {
+  ASSERT_TRUE(StartTelnet());
+  ASSERT_TRUE(WaitForClientText(PauseText));
+  Settle();
+  door.Console.Watch(CarrierMessage);
+  auto closed = Clock::now();
+  close(Client.Fd);
+  Client.Fd = -1;
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_LT(Since(closed), Millis{10000});
+  EXPECT_EQ(door.ExitCode(), 0);
+  EXPECT_TRUE(door.Console.Seen(CarrierMessage));
+  EXPECT_EQ(door.Console.RowText(24), Padded(""));
 }
 
 TEST_F(TelnetCall, AClosedConnectionIsALostCarrier) {

@@ -1,10 +1,10 @@
 // The modem level: command strings, hanging up, reading with a time limit, and asking
 // the caller's terminal whether it speaks ANSI.
 #include "door/caller_info.h"
+#include "door/key_input.h"
 #include "door/serial/tick_budget.h"
 #include "door/serial/uart.h"
 #include "platform/clock.h"
-#include "platform/halt.h"
 #include "term/door_output.h"
 
 namespace {
@@ -51,7 +51,7 @@ void HangUp() {
 int16_t WaitForChar(int16_t seconds) {
   TickBudget budget = StartTickBudget(18 * seconds);
   for (;;) {
-    if (!CarrierPresent()) Halt(0);
+    if (!CarrierPresent()) StopOnLostCarrier();
     if (CharAvailable()) return GetChar();
     if (TickBudgetUsedUp(budget)) return -1;
   }

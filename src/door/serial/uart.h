@@ -30,6 +30,12 @@ struct PortState {
   bool CtsFlowControl = true;
   bool XonXoffFlowControl = true;
   bool XoffReceived = false;  // written by the interrupt handler, read by SendChar
+  // Called at every turn of an XOFF hold, which may last as long as the caller likes:
+  // the door still looks for the sysop's F9 there.
+  void (*HoldWatch)() = nullptr;
+  // The program is ending and gives the port back: sending waits for nothing more, and
+  // nobody watches the carrier.
+  bool Closing = false;
 };
 
 extern PortState SerialPort;
@@ -56,7 +62,8 @@ void SendString(const std::string& text);
 // "~" pauses 500 ms, "^X" sends X - 40h, every step is followed by 50 ms.
 void SendModemString(const std::string& text);
 void HangUp();                        // nothing on a local call
-int16_t WaitForChar(int16_t seconds);  // -1 on time-out; ends the program on carrier loss
+// -1 on time-out; a lost carrier ends the call as at a key wait.
+int16_t WaitForChar(int16_t seconds);
 bool DetectAnsi();
 
 void ReceiveInterrupt();

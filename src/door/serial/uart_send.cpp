@@ -3,6 +3,7 @@
 #include "door/serial/uart.h"
 #include "door/serial/uart_registers.h"
 #include "platform/pc_ports.h"
+#include "platform/signals.h"
 
 using namespace uart;
 
@@ -13,17 +14,23 @@ constexpr int SendBudgetTicks = 2160;
 
 bool StatusBitSet(uint16_t reg, uint8_t bit) { return (PortIn(SerialPort.Base + reg) & bit) != 0; }
 
-// False when the budget ran out before the bit came up.
+// Nobody is left to wait for once the carrier has gone (or a hang-up signal said so), and
+// once the program is ending its last bytes go only if the line takes them at once.
+bool KeepWaiting() {
+  return StatusBitSet(Msr, MsrDcd) && !HangupReceived() && !SerialPort.Closing;
+}
+
+// False when the budget ran out (or waiting ended) before the bit came up.
 bool WaitForStatusBit(uint16_t reg, uint8_t bit, TickBudget& budget) {
   while (!StatusBitSet(reg, bit))
-    if (TickBudgetUsedUp(budget)) return false;
+    if (!KeepWaiting() || TickBudgetUsedUp(budget)) return false;
   return true;
 }
 
 // No time limit: the caller ends it with XON or any other byte, or by hanging up.
 void WaitWhileXoff() {
-  while (SerialPort.XoffReceived && StatusBitSet(Msr, MsrDcd)) {
-  }
+  while (SerialPort.XoffReceived && KeepWaiting())
+    if (SerialPort.HoldWatch) SerialPort.HoldWatch();
 }
 
 }  // namespace
