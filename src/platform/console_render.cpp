@@ -1,5 +1,5 @@
 // The console's renderer: shows video memory on the sysop's terminal with ncursesw.
-// Only this file knows ncurses.
+// Only this file knows ncurses; what it writes reaches the terminal through console_tty.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "platform/clock_internal.h"
 #include "platform/console.h"
 #include "platform/console_internal.h"
+#include "platform/console_tty.h"
 #include "platform/cp437.h"
 #include "platform/idle.h"
 #include "platform/key_decode.h"
@@ -221,6 +222,15 @@ void CloseFiles() {
   R.Out = R.In = nullptr;
 }
 
+FILE* OpenCopy(int fd, const char* mode) {
+  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* file = copy >= 0 ? fdopen(copy, mode) : nullptr;
+  if (!file && copy >= 0) close(copy);
+  return file;
+}
+
+// ncurses gets descriptors of its own on the terminal: the one it writes to becomes a
+// memory file once it has started.
 bool OpenTerminal(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -232,14 +242,15 @@ bool OpenTerminal(const std::string& path) {
     close(fd);
     return false;
   }
-  R.Out = fdopen(fd, "w");
-  R.In = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "r");
+  R.Out = OpenCopy(fd, "w");
+  R.In = OpenCopy(fd, "r");
   if (!R.Out || !R.In) {
     Complain(std::string("cannot use ") + path + ": " + std::strerror(errno));
-    if (!R.Out) close(fd);
     CloseFiles();
+    close(fd);
     return false;
   }
+  ConsoleTtyStart(fd);
   return true;
 }
 
@@ -262,13 +273,14 @@ bool StartCurses(const std::string& path) {
 }
 
 void SetTerminalModes() {
-  StayOnMainScreen();
   raw();  // Ctrl-C and Ctrl-S are keys for the door, not signals or flow control
   noecho();
   nonl();
+  intrflush(stdscr, FALSE);
+  DivertConsoleOutput(fileno(R.Out));
+  StayOnMainScreen();
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   typeahead(-1);  // the keyboard is read by us: never hold output back for it
@@ -277,6 +289,18 @@ void SetTerminalModes() {
 // While the door is busy (a screen going out passes thousands of interrupt points) the
 // sysop's terminal is drawn at most this often; before every wait it is drawn at once.
 constexpr int64_t RenderMicros = 20000;
+
+void RepaintFully() {
+  clearok(curscr, TRUE);
+  R.RepaintAll = R.AnyRowChanged = R.CursorChanged = true;
+}
+
+void FollowResize() {
+  int rows = 0, cols = 0;
+  if (!ConsoleResized(rows, cols)) return;
+  resizeterm(rows, cols);
+  RepaintFully();
+}
 
 void RenderWhenDue() {
   static int64_t renderedAt = -RenderMicros;
@@ -296,6 +320,7 @@ void ConsoleStart() {
   if (!OpenTerminal(path)) return;
   UseUtf8Locale();
   if (!StartCurses(path)) {
+    ConsoleTtyStop();
     CloseFiles();
     return;
   }
@@ -319,12 +344,13 @@ void ConsoleStop() {
   delscreen(R.Screen);
   R.Screen = nullptr;
   R.Suspended = false;
+  ConsoleTtyStop();
   CloseFiles();
 }
 
 bool ConsoleHeadless() { return R.Screen == nullptr; }
 
-int ConsoleTerminalFd() { return R.Screen && R.Out ? fileno(R.Out) : -1; }
+int ConsoleTerminalFd() { return R.Screen ? ConsoleTtyFd() : -1; }
 
 void MarkRowsChanged(int y1, int y2) {
   if (y1 < 1) y1 = 1;
@@ -337,6 +363,12 @@ void MarkCursorChanged() { R.CursorChanged = true; }
 
 void RenderConsole() {
   if (!R.Screen || R.Suspended) return;
+  // A terminal that has not taken the last frame gets no new one; once it has, it gets
+  // the whole screen as it is by then.
+  SendConsoleOutput();
+  if (ConsoleOutputWaiting()) return;
+  if (ConsoleOutputResumed()) RepaintFully();
+  FollowResize();
   if (!R.AnyRowChanged && !R.CursorChanged) return;
   R.Lines = getmaxy(stdscr);
   R.Cols = getmaxx(stdscr);
@@ -348,28 +380,23 @@ void RenderConsole() {
   PlaceCursor();
   wnoutrefresh(stdscr);
   doupdate();
-  // A resized terminal is noticed inside the update: draw everything again next time.
-  if (getmaxy(stdscr) != R.Lines || getmaxx(stdscr) != R.Cols) {
-    clearok(curscr, TRUE);
-    R.RepaintAll = R.AnyRowChanged = true;
-  }
+  SendConsoleOutput();
 }
 
 void ConsoleSuspend() {
   if (!R.Screen || R.Suspended) return;
   RenderConsole();
   KeyboardDetach();  // the outside program reads the keyboard now
-  def_prog_mode();
   endwin();
+  ConsoleTtyGiveUp();
   R.Suspended = true;
 }
 
 void ConsoleResume() {
   if (!R.Screen || !R.Suspended) return;
   R.Suspended = false;
-  reset_prog_mode();
-  clearok(curscr, TRUE);
-  R.RepaintAll = R.AnyRowChanged = R.CursorChanged = true;
+  ConsoleTtyTakeBack();
+  RepaintFully();
   R.CursorShown = -1;
   KeyboardAttach(fileno(R.In));
   RenderConsole();
@@ -379,4 +406,5 @@ void Beep() {
   if (!R.Screen || R.Suspended) return;
   RenderConsole();  // the text before the bell shows before it rings
   beep();
+  SendConsoleOutput();
 }

@@ -466,7 +466,7 @@ void Door::Reap() {
 bool Door::PumpOnce(Millis timeout) {
   pollfd fds[4];
   int n = 0;
-  fds[n++] = {Console.Master, POLLIN, 0};
+  if (ServeConsole) fds[n++] = {Console.Master, POLLIN, 0};
   if (HasCaller) fds[n++] = {Caller.Master, POLLIN, 0};
   int errAt = -1, pidAt = -1;
   if (ErrPipe >= 0) {
@@ -479,7 +479,7 @@ bool Door::PumpOnce(Millis timeout) {
   }
   int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(timeout.count()));
   if (ready <= 0) return false;
-  Console.Drain();
+  if (ServeConsole) Console.Drain();
   if (HasCaller) Caller.Drain();
   if (errAt >= 0 && fds[errAt].revents) {
     char buf[1024];
@@ -493,7 +493,7 @@ bool Door::PumpOnce(Millis timeout) {
   if (pidAt >= 0 && fds[pidAt].revents) {
     Reap();
     // What the door wrote before it ended is in the ptys by now.
-    Console.Drain();
+    if (ServeConsole) Console.Drain();
     if (HasCaller) Caller.Drain();
   }
   return true;

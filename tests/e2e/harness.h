@@ -181,6 +181,7 @@ struct Door {
   Terminal Console{false};
   Terminal Caller{true};
   bool HasCaller = false;
+  bool ServeConsole = true;  // false: nobody reads the sysop's console, as a stalled one
 
  private:
   friend void PumpDoors(const std::vector<Door*>& doors, Millis timeout);

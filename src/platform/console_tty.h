@@ -1,0 +1,32 @@
+#pragma once
+// The sysop's terminal under the console's renderer. ncurses writes to a descriptor that
+// is turned into a memory file once ncurses has started; what it wrote there goes on to
+// the terminal without ever blocking, so a terminal nobody reads (a stalled one) cannot
+// hold the call up. The terminal's modes and size are handled here, on the terminal
+// itself, since ncurses no longer sees it.
+
+// fd: the terminal, just opened; the modes it has now are given back at the end.
+void ConsoleTtyStart(int fd);
+// ncursesFd: the descriptor ncurses writes to. From now on its output is collected, and
+// the modes ncurses set are the terminal's modes for the door.
+void DivertConsoleOutput(int ncursesFd);
+
+// What ncurses wrote goes on to the terminal as far as the terminal takes it now.
+void SendConsoleOutput();
+// The terminal has not taken all of it yet: the renderer draws nothing new meanwhile.
+bool ConsoleOutputWaiting();
+// True once after output had to wait and the terminal has since taken it all: the
+// renderer repaints in full.
+bool ConsoleOutputResumed();
+
+// Around an outside program on the terminal: the shell's modes and a blocking terminal
+// for it, then the door's again. Waiting output gets a short while to go out first.
+void ConsoleTtyGiveUp();
+void ConsoleTtyTakeBack();
+// Gives the terminal back for good (after ncurses' own end).
+void ConsoleTtyStop();
+
+// A resize of the terminal since the last call, with its new size.
+bool ConsoleResized(int& rows, int& cols);
+// The terminal itself, for an outside program's standard handles; -1 when there is none.
+int ConsoleTtyFd();
