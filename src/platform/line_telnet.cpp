@@ -18,30 +18,36 @@ void Say(std::string& out, uint8_t verb, uint8_t option) {
   out += static_cast<char>(option);
 }
 
-// DO or DONT: about our side of the option.
-void AnswerAboutUs(TelnetState& t, bool enable, uint8_t option, std::string& out) {
-  TelnetOption& state = t.Us[option];
+// A request for an option we do not take is refused once; repeating it is no new
+// question, and answering every repeat would let a caller fill our output at will.
+void Refuse(TelnetOption& state, uint8_t verb, uint8_t option, std::string& out) {
+  if (state != OptionRefused) Say(out, verb, option);
+  state = OptionRefused;
+}
+
+// The answer to enable (DO, WILL) or disable (DONT, WONT) for an option we take: only a
+// change of state is answered.
+void Answer(TelnetOption& state, bool enable, uint8_t yes, uint8_t no, uint8_t option,
+            std::string& out) {
   if (enable) {
-    if (!WeOffer(option)) Say(out, TelnetWont, option);
-    else if (state == OptionNo) Say(out, TelnetWill, option);
-    if (WeOffer(option)) state = OptionYes;
+    if (state == OptionNo) Say(out, yes, option);
+    state = OptionYes;
     return;
   }
-  if (state == OptionYes) Say(out, TelnetWont, option);
+  if (state == OptionYes) Say(out, no, option);
   state = OptionNo;  // from WantYes: our offer was refused
+}
+
+// DO or DONT: about our side of the option.
+void AnswerAboutUs(TelnetState& t, bool enable, uint8_t option, std::string& out) {
+  if (enable && !WeOffer(option)) Refuse(t.Us[option], TelnetWont, option, out);
+  else if (WeOffer(option)) Answer(t.Us[option], enable, TelnetWill, TelnetWont, option, out);
 }
 
 // WILL or WONT: about the caller's side of the option.
 void AnswerAboutHim(TelnetState& t, bool enable, uint8_t option, std::string& out) {
-  TelnetOption& state = t.Him[option];
-  if (enable) {
-    if (!WeAccept(option)) Say(out, TelnetDont, option);
-    else if (state == OptionNo) Say(out, TelnetDo, option);
-    if (WeAccept(option)) state = OptionYes;
-    return;
-  }
-  if (state == OptionYes) Say(out, TelnetDont, option);
-  state = OptionNo;
+  if (enable && !WeAccept(option)) Refuse(t.Him[option], TelnetDont, option, out);
+  else if (WeAccept(option)) Answer(t.Him[option], enable, TelnetDo, TelnetDont, option, out);
 }
 
 void Negotiate(TelnetState& t, uint8_t option, std::string& out) {

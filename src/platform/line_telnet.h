@@ -17,7 +17,8 @@ constexpr uint8_t TelnetBinary = 0;
 constexpr uint8_t TelnetEcho = 1;
 constexpr uint8_t TelnetSga = 3;
 
-enum TelnetOption : uint8_t { OptionNo, OptionYes, OptionWantYes };
+// OptionRefused: one we do not take, refused once; a caller asking again gets no answer.
+enum TelnetOption : uint8_t { OptionNo, OptionYes, OptionWantYes, OptionRefused };
 
 struct TelnetState {
   uint8_t Mode = 0;     // where in a command the input is

@@ -28,6 +28,11 @@ constexpr int ComCount = 4;
 // stays full and the driver waits.
 constexpr size_t LineOutLimit = 32768;
 
+// The output waiting for the host has reached the limit. Nothing more is read from the
+// caller meanwhile either: reading may bring telnet commands that want answers, and a
+// caller who sends and never reads must not fill the door's memory with them.
+inline bool OutputFull(const ComPort& c) { return c.Line.Out.size() >= LineOutLimit; }
+
 ComPort& Com(int index);
 
 // The host line is taken on for a port whose line just opened.

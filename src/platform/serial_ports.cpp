@@ -36,9 +36,9 @@ void SetIrq(void* context, bool) { DriveIrqLine(static_cast<ComPort*>(context)->
 bool Transmit(void* context, uint8_t byte) {
   ComPort& c = *static_cast<ComPort*>(context);
   if (!c.Attached || c.Line.Gone) return true;  // nobody on the wire
-  if (c.Line.Out.size() >= LineOutLimit) {
+  if (OutputFull(c)) {
     SendLine(c.Line);
-    if (c.Line.Out.size() >= LineOutLimit) {
+    if (OutputFull(c)) {
       c.Blocked = true;
       return false;
     }

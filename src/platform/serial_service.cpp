@@ -51,7 +51,7 @@ void FollowControl(ComPort& c) {
 
 void TakeInput(ComPort& c) {
   int room = UartReceiveRoom(c.Uart);
-  if (room <= 0) {
+  if (room <= 0 || OutputFull(c)) {
     NoticeHangUp(c.Line);  // nothing is read, but a caller who left is still noticed
     return;
   }
@@ -157,7 +157,8 @@ void FlushPort(ComPort& c) {
 
 void UpdateWatches(ComPort& c) {
   bool open = c.Attached && !c.Line.Gone;
-  bool takesInput = open && !UartLoopback(c.Uart) && UartReceiveRoom(c.Uart) > 0;
+  bool takesInput =
+      open && !UartLoopback(c.Uart) && UartReceiveRoom(c.Uart) > 0 && !OutputFull(c);
   Rewatch(c.WatchedIn, takesInput ? c.Line.InFd : -1, WatchInput, UnwatchInput);
   bool waitsForRoom = open && c.Blocked && !c.Line.Out.empty();
   Rewatch(c.WatchedOut, waitsForRoom ? c.Line.OutFd : -1, WatchOutput, UnwatchOutput);

@@ -585,6 +585,45 @@ TEST_F(TelnetCall, AConnectionClosedAtTheLogoEndsTheCallAtOnce) {
   EXPECT_EQ(door.Console.RowText(24), Padded(""));
 }
 
+// The peak resident memory of a process, in kB, as /proc tells it.
+long PeakMemoryKb(pid_t pid) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// A caller who floods the door with negotiation and never reads what comes back: the
+// answers wait under the same limit as all output, and the door reads no more meanwhile.
+TEST_F(TelnetCall, NegotiationFromACallerWhoNeverReadsCannotFillTheDoorsMemory) {
+  ASSERT_TRUE(StartTelnet());
+  ASSERT_TRUE(WaitForClientText(PauseText));
+  Settle();
+  // Every option asked for, and one the door takes turned off and on again: each of
+  // those is a change the door answers.
+  std::string round;
+  for (int option = 0; option < 256; ++option) round += Command(Telnet::Do, option);
+  for (int i = 0; i < 4096; ++i) round += Command(Telnet::Dont, Telnet::Echo) + Command(Telnet::Do, Telnet::Echo);
+  constexpr size_t Flood = 64 << 20;
+  size_t sent = 0;
+  while (sent < Flood) {
+    ssize_t n = send(Client.Fd, round.data(), round.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    pollfd room{Client.Fd, POLLOUT, 0};
+    if (poll(&room, 1, 2000) == 0) break;  // the door has stopped reading
+  }
+  long peak = PeakMemoryKb(door.Pid);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 16 * 1024) << sent << " bytes sent";
+  EXPECT_LT(sent, Flood) << "the door read on while its answers waited";
+  ASSERT_TRUE(door.Running());
+  Client.Send(" ");
+  ASSERT_TRUE(WaitForClientText(MenuPrompt, Millis{60000})) << "the call goes on once the caller reads";
+  EXPECT_LT(PeakMemoryKb(door.Pid), 16 * 1024);
+}
+
 TEST_F(TelnetCall, AClosedConnectionIsALostCarrier) {
   ASSERT_TRUE(StartTelnet("", false));
   ASSERT_TRUE(WaitForClientText(PauseText));

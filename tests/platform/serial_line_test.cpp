@@ -314,6 +314,21 @@ TEST_F(SerialSocket, TelnetIsNegotiatedAndTakenOutOfTheCallersBytes) {
   EXPECT_EQ(CallerGets(), "x\xFF\xFFy\r\n");
 }
 
+// A request for an option the door does not take is refused once, however often it comes;
+// one it takes is answered at each change of state.
+TEST_F(SerialSocket, RepeatedRequestsAreNotAnsweredAgain) {
+  Connect(SOCK_STREAM);
+  Idle();
+  CallerGets();
+  std::string asked;
+  for (int i = 0; i < 5; ++i) asked += Bytes({255, 253, 31, 255, 251, 24, 255, 253, 1});
+  asked += Bytes({255, 254, 1, 255, 254, 1, 255, 253, 1});
+  CallerSends(asked);
+  for (int i = 0; i < 8; ++i) ServiceTheLine();
+  Idle();
+  EXPECT_EQ(CallerGets(), Bytes({255, 252, 31, 255, 254, 24, 255, 252, 1, 255, 251, 1}));
+}
+
 TEST_F(SerialSocket, WithoutBinaryACarriageReturnGoesAsCrNul) {
   Connect(SOCK_STREAM);
   Idle();
