@@ -124,6 +124,8 @@ void DoorStart(const std::vector<std::string>& args) {
   AddWaitStep(WatchCarrier);
   int32_t speed = CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate;
   SetLineParams(speed, 8, 0, 1);
+  if (!ConsoleBeside(CallerInfo.ComPort))
+    StopWithReport("\xFE ERROR: QUARRYBOX_CONSOLE names the caller's line!");
   NoteStartTime();
   PrepareLocalScreen();
 }

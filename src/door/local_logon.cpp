@@ -36,6 +36,7 @@ std::string ReadLocalLine() {
 }  // namespace
 
 std::string LocalLogon() {
+  ConsoleBeside(0);  // no caller's line: the terminal at hand is the sysop's
   LocalMessage("\xFE Local Logon");
   std::string name;
   while (name.empty()) {

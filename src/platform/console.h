@@ -16,7 +16,13 @@ struct ScreenCell {
 
 // Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". Without a
 // usable terminal it runs headless: video memory works, the keyboard never has a key.
+// A terminal that is also the device of a COM line's setting may be the caller's line:
+// it shows nothing until ConsoleBeside says the call's line is another.
 void ConsoleStart();
+// The call's line is COMn (0: none), its port open: a console that waited for this
+// starts now, unless it is that line. Then the default console gives way to none, and
+// false comes back when QUARRYBOX_CONSOLE itself names it: the setting is refused.
+bool ConsoleBeside(int port);
 // Puts the sysop's terminal back as it was (also done by Halt).
 void ConsoleStop();
 bool ConsoleHeadless();

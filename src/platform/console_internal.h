@@ -1,5 +1,9 @@
 #pragma once
-// Between the console's screen model and its renderer.
+// Between the console's screen model, the choice of its terminal and its renderer.
+#include <string>
+
+// Shows video memory on the terminal at path from now on; headless when it cannot.
+void StartRenderer(const std::string& path);
 
 // Rows y1..y2 (screen coordinates) differ from what the terminal shows.
 void MarkRowsChanged(int y1, int y2);

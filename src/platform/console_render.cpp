@@ -24,7 +24,6 @@
 #include "platform/idle.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard_internal.h"
-#include "platform/settings.h"
 
 namespace {
 
@@ -312,11 +311,8 @@ void RenderWhenDue() {
 
 }  // namespace
 
-void ConsoleStart() {
+void StartRenderer(const std::string& path) {
   if (R.Screen) return;
-  const std::string& where = PlatformConfig().Console;
-  if (where.empty() || where == "none") return;
-  std::string path = where == "tty" ? "/dev/tty" : where;
   if (!OpenTerminal(path)) return;
   UseUtf8Locale();
   if (!StartCurses(path)) {

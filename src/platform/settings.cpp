@@ -13,7 +13,7 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 // A controlling terminal is the sysop's screen. Whether it is also the caller's line
-// is for the console to sort out when it opens the lines.
+// is for the console to sort out once the call's line is known.
 std::string DefaultConsole() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return "none";
@@ -34,7 +34,8 @@ PlatformSettings LoadSettings() {
     s.Com[i] = EnvOr(name.c_str(), "stdio");
   }
   const char* console = std::getenv("QUARRYBOX_CONSOLE");
-  s.Console = console && *console ? std::string(console) : DefaultConsole();
+  s.ConsoleSet = console && *console;
+  s.Console = s.ConsoleSet ? std::string(console) : DefaultConsole();
   s.DriveC = WithoutTrailingSlash(EnvOr("QUARRYBOX_DRIVE_C", "/"));
   return s;
 }
