@@ -52,5 +52,5 @@ std::string ReadDoor32SysLines(FieldFile& f, CallerInfoRecord& info) {
 }  // namespace
 
 const TextDropFormat Door32SysFormat = {
-    "door32.sys", "door32.sys", "DOOR32.SYS not found!", "DOOR32.SYS!",
+    "door32.sys", "door32.sys", "DOOR32.SYS", "DOOR32.SYS!",
     "\xFE ERROR reading from file: ", "DOOR32.SYS!", ReadDoor32SysLines};

@@ -54,11 +54,23 @@ bool DropFileExists(const std::string& path) {
   return true;
 }
 
+// The read-write test comes last, so that its failure is the one a report names.
+bool DropFilePresent(const std::string& path, const std::string& shownName,
+                     std::string& absence) {
+  DosFile file;
+  bool readable = !path.empty() && DosOpen(path, AccessRead, file) == 0;
+  if (readable) DosClose(file);
+  if (DropFileExists(path)) return true;
+  absence = shownName + (readable ? " is read-only!" : " not found!");
+  return false;
+}
+
 bool LoadTextDropFile(const TextDropFormat& format, const std::string& dir,
                       CallerInfoRecord& info, std::string& report) {
   std::string shownDir = UpperText(dir);
-  if (!DropFileExists(dir + format.TestName)) {
-    report = "\xFE ERROR: " + shownDir + format.NotFoundText;
+  std::string absence;
+  if (!DropFilePresent(dir + format.TestName, format.ShownName, absence)) {
+    report = "\xFE ERROR: " + shownDir + absence;
     return false;
   }
   FieldFile file;

@@ -19,7 +19,7 @@ enum class DropFormat {
 // The BBS type keyword (line 1 of the door configuration, upper-cased) of a format.
 bool FindBbsType(const std::string& keyword, DropFormat& format);
 
-// The file opens for reading and writing: a read-only drop file counts as missing.
+// The file opens for reading and writing: a read-only drop file cannot be taken.
 bool DropFileExists(const std::string& path);
 
 // Reads the format's drop file from dir into info. On a failure info is left as it was

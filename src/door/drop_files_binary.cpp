@@ -57,9 +57,10 @@ bool LoadPcBoardSys(const std::string& dir, CallerInfoRecord& info, std::string&
     report = text;
     return false;
   };
-  if (!DropFileExists(pcbPath))
-    return fail("\xFE ERROR: " + shownDir + "PCBOARD.SYS not found!");
-  if (!DropFileExists(usersPath)) return fail("\xFE ERROR: " + shownDir + "USERS not found!");
+  std::string absence;
+  if (!DropFilePresent(pcbPath, "PCBOARD.SYS", absence) ||
+      !DropFilePresent(usersPath, "USERS", absence))
+    return fail("\xFE ERROR: " + shownDir + absence);
   // Record files are opened for reading and writing, as DOS opens them; nothing is written.
   DosFile file;
   if (DosOpen(pcbPath, AccessReadWrite, file) != 0)

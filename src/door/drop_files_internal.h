@@ -9,7 +9,7 @@
 struct TextDropFormat {
   const char* TestName;  // the name the presence test uses
   const char* OpenName;  // the name the file is read under
-  const char* NotFoundText;
+  const char* ShownName;  // the name in the reports ("DOOR.SYS")
   const char* OpenText;
   const char* ReadMessage;
   const char* ReadText;
@@ -25,6 +25,11 @@ extern const TextDropFormat TriBbsSysFormat;
 extern const TextDropFormat CallInfoBbsFormat;
 extern const TextDropFormat SfDoorsDatFormat;
 extern const TextDropFormat Door32SysFormat;
+
+// The presence test of a drop file. When it fails, absence says why: "NAME not found!",
+// or "NAME is read-only!" for a file that opens for reading only.
+bool DropFilePresent(const std::string& path, const std::string& shownName,
+                     std::string& absence);
 
 bool LoadTextDropFile(const TextDropFormat& format, const std::string& dir,
                       CallerInfoRecord& info, std::string& report);

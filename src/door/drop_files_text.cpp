@@ -148,20 +148,20 @@ std::string ReadSfDoorsDatLines(FieldFile& f, CallerInfoRecord& info) {
 }  // namespace
 
 const TextDropFormat DoorSysFormat = {
-    "door.sys", "door.sys", "DOOR.SYS not found!", "DOOR.SYS!",
+    "door.sys", "door.sys", "DOOR.SYS", "DOOR.SYS!",
     "\xFE ERROR: Could not read from file: ", "DOOR.SYS", ReadDoorSysLines};
 const TextDropFormat DorInfo1DefFormat = {
-    "dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF not found!", "DORINFO1.DEF!",
+    "dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF", "DORINFO1.DEF!",
     "\xFE ERROR reading from file: ", "DORINFO1.DEF", ReadDorInfo1DefLines};
 const TextDropFormat ChainTxtFormat = {
-    "CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT not found!", "CHAIN.TXT!",
+    "CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT!",
     "\xFE ERROR reading from file: ", "CHAIN.TXT!", ReadChainTxtLines};
 const TextDropFormat TriBbsSysFormat = {
-    "tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS not found!", "TRIBBS.SYS!",
+    "tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", "TRIBBS.SYS!",
     "\xFE ERROR reading from file: ", "TRIBBS.SYS!", ReadTriBbsSysLines};
 const TextDropFormat CallInfoBbsFormat = {
-    "callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS not found!", "CALLINFO.BBS!",
+    "callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS", "CALLINFO.BBS!",
     "\xFE ERROR reading from file: ", "CALLINFO.BBS!", ReadCallInfoBbsLines};
 const TextDropFormat SfDoorsDatFormat = {
-    "sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT not found!", "SFDOORS.DAT!",
+    "sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT", "SFDOORS.DAT!",
     "\xFE ERROR reading from file: ", "SFDOORS.DAT!", ReadSfDoorsDatLines};

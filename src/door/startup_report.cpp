@@ -13,5 +13,6 @@ void LocalMessage(const std::string& text) { ConsoleWrite(text + "\r\n", PlainAt
 
 void StopWithReport(const std::string& text) {
   LocalMessage("\a\a" + text);
+  ReportOnStderr(text);
   Halt(0);
 }

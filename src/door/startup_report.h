@@ -5,5 +5,6 @@
 
 void LocalMessage(const std::string& text);  // the text and a line end
 
-// Two BELs, the text and a line end; then the program ends with exit code 0.
+// Two BELs, the text and a line end, and the text on standard error too (under a BBS
+// nobody may see the local screen); then the program ends with exit code 0.
 [[noreturn]] void StopWithReport(const std::string& text);

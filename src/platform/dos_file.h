@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <string>
 
-// DOS file handles over host files. Every call returns a DOS error number, 0 on success.
+// DOS file handles over host files. Every call returns a DOS error number, 0 on success,
+// and leaves it with its host path and host error in DosExtendedError().
 
 enum DosAccess { AccessRead = 0, AccessWrite = 1, AccessReadWrite = 2 };
 
@@ -18,6 +19,7 @@ enum DosAttribute : uint8_t {
 
 struct DosFile {
   int Fd = -1;
+  std::string HostPath;  // what the handle was opened on, for the reports of failures
 };
 
 int DosOpen(const std::string& path, DosAccess access, DosFile& file);

@@ -140,21 +140,22 @@ bool DosWildcardMatch(const std::string& pattern, const std::string& name) {
 int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search) {
   search = DosSearch{};
   std::string dirPart, namePart, dir = ".";
-  if (!SplitPattern(pattern, dirPart, namePart)) return ErrPathNotFound;
+  if (!SplitPattern(pattern, dirPart, namePart)) return NoteDosError(ErrPathNotFound);
   if (!dirPart.empty()) {
-    if (int err = ResolveDosPath(dirPart, dir)) return err;
+    if (int err = ResolveDosPath(dirPart, dir)) return NoteDosError(err, pattern, ENOENT);
   }
-  if (!IsDirectory(dir)) return ErrPathNotFound;
+  if (!IsDirectory(dir)) return NoteDosError(ErrPathNotFound, dir, ENOENT);
 
   std::vector<std::string> names;
-  if (int err = MatchingNames(dir, namePart, names)) return err;
+  if (int err = MatchingNames(dir, namePart, names)) return NoteDosError(err, dir, errno);
   AddDotEntries(dir, namePart, attributes, search.Entries);
   for (const std::string& name : names) {
     DosFoundEntry entry{name, 0, 0};
     if (HostEntryAttributes(Join(dir, name), entry.Attributes, entry.Size) != DosOk) continue;
     if (Admitted(entry.Attributes, attributes)) search.Entries.push_back(entry);
   }
-  return TakeNext(search);
+  int err = TakeNext(search);
+  return NoteDosError(err, Join(dir, namePart), ENOENT);
 }
 
-int DosFindNext(DosSearch& search) { return TakeNext(search); }
+int DosFindNext(DosSearch& search) { return NoteDosError(TakeNext(search)); }

@@ -22,10 +22,14 @@ void AppendUtf8(std::string& out, char32_t u) {
 
 }  // namespace
 
+std::string Utf8FromCp437(std::string_view text) {
+  std::string utf8;
+  for (char c : text) AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return utf8;
+}
+
 void StandardErrorLine(std::string_view text) {
-  std::string line;
-  for (char c : text) AppendUtf8(line, Cp437ToUnicode(static_cast<uint8_t>(c)));
-  line += '\n';
+  std::string line = Utf8FromCp437(text) + '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

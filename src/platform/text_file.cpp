@@ -30,13 +30,13 @@ bool NothingLeft(TextFile& text, int& err) {
 }
 
 int InputState(const TextFile& text) {
-  if (text.File.Fd < 0) return ErrFileNotOpen;
-  return text.Output ? ErrFileNotOpenForInput : DosOk;
+  if (text.File.Fd < 0) return NoteDosError(ErrFileNotOpen);
+  return text.Output ? NoteDosError(ErrFileNotOpenForInput, text.File.HostPath) : DosOk;
 }
 
 int OutputState(const TextFile& text) {
-  if (text.File.Fd < 0) return ErrFileNotOpen;
-  return text.Output ? DosOk : ErrFileNotOpenForOutput;
+  if (text.File.Fd < 0) return NoteDosError(ErrFileNotOpen);
+  return text.Output ? DosOk : NoteDosError(ErrFileNotOpenForOutput, text.File.HostPath);
 }
 
 int Flush(TextFile& text) {
@@ -95,7 +95,7 @@ bool TextEof(TextFile& text) {
 int TextReadChar(TextFile& text, char& c) {
   if (int err = InputState(text)) return err;
   int err;
-  if (NothingLeft(text, err)) return err ? err : ErrDiskReadError;
+  if (NothingLeft(text, err)) return err ? err : NoteDosError(ErrDiskReadError, text.File.HostPath);
   c = text.Buffer[text.Pos++];
   return DosOk;
 }
@@ -128,9 +128,12 @@ int TextWriteLine(TextFile& text, std::string_view line) {
 }
 
 int TextClose(TextFile& text) {
-  if (text.File.Fd < 0) return ErrFileNotOpen;
+  if (text.File.Fd < 0) return NoteDosError(ErrFileNotOpen);
   int err = text.Output ? Flush(text) : DosOk;
+  DosExtendedErrorInfo flushed = DosExtendedError();
   int closeErr = DosClose(text.File);
   text = TextFile{};
-  return err ? err : closeErr;
+  // The failure that counts is the write's, not the close after it.
+  if (err) return NoteDosError(err, flushed.Path, flushed.HostErrno);
+  return closeErr;
 }

@@ -642,7 +642,7 @@ class DropFilePlaces : public testing::Test {
   TempDir Dir;
 };
 
-TEST_F(DropFilePlaces, ReadOnlyDoorSysCountsAsMissing) {
+TEST_F(DropFilePlaces, ReadOnlyDoorSysIsReportedAsThat) {
   WriteTestFile("door.sys", Text(DoorSys));
   chmod("door.sys", 0444);
   EXPECT_FALSE(DropFileExists("door.sys"));
@@ -650,7 +650,7 @@ TEST_F(DropFilePlaces, ReadOnlyDoorSysCountsAsMissing) {
   CallerInfoRecord info;
   std::string report;
   EXPECT_FALSE(LoadDropFile(DropFormat::DoorSys, Dir.Path + "\\", info, report));
-  EXPECT_EQ(report, "\xFE ERROR: " + UpperText(Dir.Path) + "\\DOOR.SYS not found!");
+  EXPECT_EQ(report, "\xFE ERROR: " + UpperText(Dir.Path) + "\\DOOR.SYS is read-only!");
 }
 
 TEST_F(DropFilePlaces, LinuxDirectoryAndAnyCaseOfTheFileName) {

@@ -54,8 +54,9 @@ void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.Name; }
 
 struct FatalRecordError : DoorTest, testing::WithParamInterface<FatalCase> {};
 
-// A record file the door cannot open or create: the run-time error report and the
-// DOS error number (5, access denied) as the exit code.
+// A record file the door cannot open or create: the run-time error report, on standard
+// error with the file and the host's reason, and the DOS error number (5, access
+// denied) as the exit code.
 TEST_P(FatalRecordError, EndsTheDoorWithTheDosErrorNumber) {
   std::filesystem::create_directories(At("data/") + GetParam().DirectoryInTheWay);
   ASSERT_TRUE(StartLocal());
@@ -65,6 +66,8 @@ TEST_P(FatalRecordError, EndsTheDoorWithTheDosErrorNumber) {
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 5);
   EXPECT_TRUE(door.Console.Seen("Runtime error 5"));
+  EXPECT_EQ(door.Stderr, "quarrybox: Runtime error 5: " + At("data/") +
+                             GetParam().DirectoryInTheWay + ": Is a directory\n");
   EXPECT_FALSE(door.Console.Contains(MenuPrompt));
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
 }

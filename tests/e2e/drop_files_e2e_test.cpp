@@ -50,25 +50,35 @@ struct ReportCase {
   const char* BbsType;
   std::vector<DropFile> Files;
   std::string Report;
+  // For a file error, what the line on standard error adds: the host path below the
+  // drop directory and the host's error text.
+  std::string HostError = "";
 };
 
 // Names the case in test listings, in place of its bytes.
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.Name; }
 
+const std::string NoFile = ": No such file or directory";
+
 const ReportCase ReportCases[] = {
-    {"DoorSysMissing", "GAP", {}, "■ ERROR: DROP\\DOOR.SYS not found!"},
-    {"DorInfoMissing", "RBBS", {}, "■ ERROR: DROP\\DORINFO1.DEF not found!"},
-    {"ChainMissing", "WWIV", {}, "■ ERROR: DROP\\CHAIN.TXT not found!"},
-    {"TriBbsMissing", "TRIBBS", {}, "■ ERROR: DROP\\TRIBBS.SYS not found!"},
-    {"CallInfoMissing", "WC", {}, "■ ERROR: DROP\\CALLINFO.BBS not found!"},
-    {"SfDoorsMissing", "SF", {}, "■ ERROR: DROP\\SFDOORS.DAT not found!"},
-    {"PcBoardMissing", "PCB", {{"USERS", TwoUsers}}, "■ ERROR: DROP\\PCBOARD.SYS not found!"},
-    {"UsersMissing", "PCB", {{"pcboard.sys", PcBoardSys(1)}}, "■ ERROR: DROP\\USERS not found!"},
-    {"Door32Missing", "DOOR32", {}, "■ ERROR: DROP\\DOOR32.SYS not found!"},
-    {"ReadOnlyDoorSysCountsAsMissing",
+    {"DoorSysMissing", "GAP", {}, "■ ERROR: DROP\\DOOR.SYS not found!", "door.sys" + NoFile},
+    {"DorInfoMissing", "RBBS", {},
+     "■ ERROR: DROP\\DORINFO1.DEF not found!", "dorinfo1.def" + NoFile},
+    {"ChainMissing", "WWIV", {}, "■ ERROR: DROP\\CHAIN.TXT not found!", "CHAIN.TXT" + NoFile},
+    {"TriBbsMissing", "TRIBBS", {}, "■ ERROR: DROP\\TRIBBS.SYS not found!", "tribbs.sys" + NoFile},
+    {"CallInfoMissing", "WC", {},
+     "■ ERROR: DROP\\CALLINFO.BBS not found!", "callinfo.bbs" + NoFile},
+    {"SfDoorsMissing", "SF", {}, "■ ERROR: DROP\\SFDOORS.DAT not found!", "sfdoors.dat" + NoFile},
+    {"PcBoardMissing", "PCB", {{"USERS", TwoUsers}},
+     "■ ERROR: DROP\\PCBOARD.SYS not found!", "pcboard.sys" + NoFile},
+    {"UsersMissing", "PCB", {{"pcboard.sys", PcBoardSys(1)}},
+     "■ ERROR: DROP\\USERS not found!", "USERS" + NoFile},
+    {"Door32Missing", "DOOR32", {}, "■ ERROR: DROP\\DOOR32.SYS not found!", "door32.sys" + NoFile},
+    {"ReadOnlyDoorSys",
      "GAP",
      {{"DOOR.SYS", DoorSys("Grace Hopper", 100, 45), true}},
-     "■ ERROR: DROP\\DOOR.SYS not found!"},
+     "■ ERROR: DROP\\DOOR.SYS is read-only!",
+     "DOOR.SYS: Permission denied"},
 
     {"DoorSysNotANumber",
      "GAP",
@@ -116,11 +126,11 @@ const ReportCase ReportCases[] = {
     {"TriBbsUnopenable",
      "TRIBBS",
      {{"tribbs.sys", Lines(19)}, {"TRIBBS.SYS/", ""}},
-     "■ ERROR opening file:  DROP\\TRIBBS.SYS!"},
+     "■ ERROR opening file:  DROP\\TRIBBS.SYS!", "TRIBBS.SYS: Is a directory"},
     {"UsersUnopenable",
      "PCB",
      {{"pcboard.sys", PcBoardSys(1)}, {"USERS", TwoUsers}, {"users/", ""}},
-     "■ ERROR opening file:  DROP\\USERS!"},
+     "■ ERROR opening file:  DROP\\USERS!", "users: Is a directory"},
 
     {"Door32UnknownCommType",
      "DOOR32",
@@ -163,6 +173,9 @@ TEST_P(DropFileReport, StandsAloneOnTheSysopsScreenAndTheDoorEndsWithExitCodeZer
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 2) << "two bells";
   EXPECT_EQ(door.Caller.Received, "") << "the report is the sysop's alone";
   EXPECT_FALSE(Exists(At("data"))) << "the door stopped before its own start-up";
+  std::string line = "quarrybox: " + c.Report.substr(std::string("■ ").size());
+  if (!c.HostError.empty()) line += " (" + At("drop/" + c.HostError) + ")";
+  EXPECT_EQ(door.Stderr, line + "\n") << "the report on standard error as well";
 }
 
 INSTANTIATE_TEST_SUITE_P(, DropFileReport, testing::ValuesIn(ReportCases),

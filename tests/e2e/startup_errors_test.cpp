@@ -1,5 +1,6 @@
 // The command line and the door configuration: every mistake is two bells and one
-// line on the sysop's screen, and the door goes back to the BBS with exit code 0.
+// line on the sysop's screen, the same line on standard error (with the host's error
+// for a file), and the door goes back to the BBS with exit code 0.
 #include <algorithm>
 #include <ostream>
 
@@ -13,6 +14,7 @@ struct StartupCase {
   std::vector<std::string> Args;
   const char* Config;  // nullptr: no door.cfg
   const char* Message;
+  const char* HostError = nullptr;  // for a file: what standard error adds
 };
 
 // Names the case in test listings, in place of its bytes.
@@ -25,7 +27,8 @@ const StartupCase StartupCases[] = {
     {"ConfigMissing",
      {"nothere.cfg", "/L"},
      nullptr,
-     "■ ERROR: Unable to open file 'nothere.cfg'!"},
+     "■ ERROR: Unable to open file 'nothere.cfg'!",
+     "nothere.cfg: No such file or directory"},
     {"LockedSpeedNotANumber",
      {"door.cfg", "/L"},
      "GAP\r\n.\r\nfree\r\nfree\r\nfast\r\n",
@@ -43,23 +46,39 @@ const StartupCase StartupCases[] = {
     {"NegativeIrq", {"door.cfg", "-1"}, GapConfig, "■ ERROR: Invalid Nonstandard IRQ!"},
 };
 
-struct StartupError : DoorTest, testing::WithParamInterface<StartupCase> {};
+struct StartupError : DoorTest, testing::WithParamInterface<StartupCase> {
+  // Starts the door for the case and waits for its end with exit code 0.
+  void Run(DoorOptions options) {
+    const StartupCase& c = GetParam();
+    if (c.Config) WriteFile(At("door.cfg"), c.Config);
+    WriteFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
+    options.Args = c.Args;
+    door.Console.Watch(c.Message);
+    ASSERT_TRUE(door.Start(dir.Path, options));
+    ASSERT_TRUE(door.WaitForExit());
+    EXPECT_EQ(door.ExitCode(), 0);
+    std::string line = "quarrybox: " + std::string(c.Message).substr(std::string("■ ").size());
+    if (c.HostError) line += " (" + At(c.HostError) + ")";
+    EXPECT_EQ(door.Stderr, line + "\n");
+    EXPECT_FALSE(Exists(At("data"))) << "the door stopped before its own start-up";
+    EXPECT_FALSE(Exists(At("activity.log")));
+  }
+};
 
 TEST_P(StartupError, ShowsItsMessageAndEndsWithExitCodeZero) {
-  const StartupCase& c = GetParam();
-  if (c.Config) WriteFile(At("door.cfg"), c.Config);
-  WriteFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
-  DoorOptions options;
-  options.Args = c.Args;
-  door.Console.Watch(c.Message);
-  ASSERT_TRUE(door.Start(dir.Path, options));
-  ASSERT_TRUE(door.WaitForExit());
-  EXPECT_EQ(door.ExitCode(), 0);
-  EXPECT_TRUE(door.Console.Seen(c.Message)) << door.Dump();
+  Run({});
+  EXPECT_TRUE(door.Console.Seen(GetParam().Message)) << door.Dump();
   EXPECT_GE(std::count(door.Console.Received.begin(), door.Console.Received.end(), '\a'), 2)
       << "two bells before the message";
-  EXPECT_FALSE(Exists(At("data"))) << "the door stopped before its own start-up";
-  EXPECT_FALSE(Exists(At("activity.log")));
+}
+
+// Under a BBS that gives the door no screen: the report is still there to be read.
+TEST_P(StartupError, WithoutASysopScreenIsOnStandardError) {
+  DoorOptions options;
+  options.Console = false;
+  options.CallerLine = true;
+  Run(options);
+  EXPECT_EQ(door.Caller.Received, "") << "the caller is not told the door's troubles";
 }
 
 INSTANTIATE_TEST_SUITE_P(, StartupError, testing::ValuesIn(StartupCases),
