@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,45 +121,15 @@ std::string FindRealProgram(const std::string& name) {
   return "";
 }
 
-volatile sig_atomic_t ChildPid = 0;
-volatile sig_atomic_t Interrupted = 0;
-
-// A hang-up reaches the whole process group anyway; a signal sent to the adapter alone
-// is passed on, so that the temporary directory is still cleared after the child ends.
-void PassSignalOn(int signal) {
-  Interrupted = 1;
-  if (ChildPid > 0) kill(ChildPid, signal);
-}
-
-void CatchEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = PassSignalOn;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
-}
-
 // The real program with no keyboard (a question would wait for ever) and its chatter
-// on standard error, away from the door's screen handle.
+// on standard error, away from the door's screen handle. A signal sent to the adapter
+// alone is passed on, so that the temporary directory is still cleared after it ends.
 int RunReal(const std::vector<std::string>& argv) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
+  return RunChild(argv, [] {
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, 0);
     dup2(2, 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  ChildPid = pid;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ChildPid = 0;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  });
 }
 
 struct Extracted {
@@ -285,7 +253,7 @@ int ExtractAndMove(const ArchiverTool& tool, const Request& request, const std::
   AnnounceRun(tool.Tool, argv);
   int code = RunReal(argv);
   int moved = 0;
-  if (Interrupted) {
+  if (ChildInterrupted()) {
     Say(tool, "interrupted");
   } else if (code != 0 && std::find(tool.WarningExits.begin(), tool.WarningExits.end(), code) ==
                               tool.WarningExits.end()) {
@@ -348,6 +316,5 @@ int RunArchiverTool(const ArchiverTool& tool, int argc, char** argv) {
   }
   std::string real = FindRealProgram(tool.RealProgram);
   if (real.empty()) FailMissing(tool.Tool, std::string("the program ") + tool.RealProgram);
-  CatchEndingSignals();
   return ExtractAndMove(tool, request, real, archive, target);
 }

@@ -1,6 +1,8 @@
 #include "dos_args.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +28,21 @@ std::string DirectoryPart(const std::string& dosPattern) {
   size_t cut = dosPattern.find_last_of("\\/");
   if (cut == std::string::npos && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 1;
   return cut == std::string::npos ? "" : dosPattern.substr(0, cut + 1);
+}
+
+volatile sig_atomic_t ChildPid = 0;
+volatile sig_atomic_t Interrupted = 0;
+
+void PassSignalOn(int signal) {
+  Interrupted = 1;
+  if (ChildPid > 0) kill(ChildPid, signal);
+}
+
+void SetEndingSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -100,4 +117,35 @@ void RunOrFail(const std::string& tool, const std::vector<std::string>& argv) {
 void FailMissing(const std::string& tool, const std::string& what) {
   std::fprintf(stderr, "%s: %s not found\n", tool.c_str(), what.c_str());
   std::exit(127);
+}
+
+int RunChild(const std::vector<std::string>& argv, const std::function<void()>& prepare) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  Interrupted = 0;
+  SetEndingSignals(PassSignalOn);
+  pid_t pid = fork();
+  if (pid == 0) {
+    SetEndingSignals(SIG_DFL);
+    if (prepare) prepare();
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) return 127;
+  ChildPid = pid;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ChildPid = 0;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool ChildInterrupted() { return Interrupted != 0; }
+
+void ReportChildFailure(const std::string& tool, const std::string& what, int code) {
+  std::string ending = code > 128 ? "by signal " + std::to_string(code - 128)
+                                  : "with exit code " + std::to_string(code);
+  std::fprintf(stderr, "%s: %s ended %s\n", tool.c_str(), what.c_str(), ending.c_str());
+  std::fflush(stderr);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,16 @@ void AnnounceRun(const std::string& tool, const std::vector<std::string>& argv);
 
 // A message on standard error and exit code 127: the real program is not there.
 [[noreturn]] void FailMissing(const std::string& tool, const std::string& what);
+
+// Runs argv[0] (a host path) with its arguments as a child, never through a shell,
+// prepare run in the child just before the exec. A hang-up or stop signal meanwhile is
+// passed on to the child and the tool waits for its end, so that it can still report.
+// Returns the child's exit code, 128 + the signal for a signal's end, 127 when it could
+// not be started.
+int RunChild(const std::vector<std::string>& argv, const std::function<void()>& prepare = {});
+// Whether such a signal came during the last RunChild.
+bool ChildInterrupted();
+
+// The tool's one line on standard error about a program that failed: "tool: what
+// ended with exit code N" (or "by signal N").
+void ReportChildFailure(const std::string& tool, const std::string& what, int code);

@@ -71,12 +71,37 @@ bool WriteSome(const End& end, std::string& out) {
   return true;
 }
 
-pid_t Start(int programFd, const std::vector<std::string>& argv) {
+volatile sig_atomic_t EndingSignal = 0;
+
+void NoteEndingSignal(int signal) { EndingSignal = signal; }
+
+// A hang-up or stop signal is passed on to the program, and the relay carries its last
+// words (lrzsz's cancel sequence) to the caller until it ends. The signals are blocked
+// but in the wait, so that none slips in between the check and the wait.
+sigset_t CatchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteEndingSignal;
+  sigemptyset(&action.sa_mask);
+  sigset_t ending, old;
+  sigemptyset(&ending);
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&ending, signal);
+  }
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  return old;
+}
+
+pid_t Start(int programFd, const std::vector<std::string>& argv, const sigset_t& mask) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = fork();
   if (pid != 0) return pid;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   dup2(programFd, 0);
   dup2(programFd, 1);
   close_range(3, ~0U, 0);  // the line too: only the relay speaks to the caller
@@ -112,7 +137,7 @@ void FromProgram(Relay& r) {
   else r.ToCaller.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
 }
 
-void Pass(Relay& r) {
+void Pass(Relay& r, const sigset_t& waitMask) {
   pollfd fds[2] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}};
   if (!r.CallerGone) {
     if (r.ToProgram.size() < HighWater && !r.ProgramDone) fds[0].events |= POLLIN;
@@ -122,7 +147,7 @@ void Pass(Relay& r) {
     if (r.ToCaller.size() < HighWater) fds[1].events |= POLLIN;
     if (!r.ToProgram.empty()) fds[1].events |= POLLOUT;
   }
-  if (poll(fds, 2, -1) < 0) return;
+  if (ppoll(fds, 2, nullptr, &waitMask) < 0) return;
   if (!r.CallerGone && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller(r);
   if (!r.ProgramDone && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) FromProgram(r);
   if (!r.CallerGone && !WriteSome(r.Line, r.ToCaller)) r.CallerGone = true;
@@ -184,7 +209,8 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
     std::fprintf(stderr, "no socket pair for the line relay: %s\n", std::strerror(errno));
     return 127;
   }
-  pid_t pid = Start(pair[1], argv);
+  sigset_t waitMask = CatchEndingSignals();
+  pid_t pid = Start(pair[1], argv, waitMask);
   close(pair[1]);  // the program's end is the program's alone: its exit ends the pair
   if (pid < 0) {
     close(pair[0]);
@@ -194,13 +220,14 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
   r.Line = LineEnd(lineFd);
   r.Program = {pair[0], true, true};
   r.Telnet = telnet;
-  bool hungUp = false;
+  bool signalled = false;
   while (!r.ProgramDone || (!r.CallerGone && !r.ToCaller.empty())) {
-    if (r.CallerGone && !hungUp) {
-      kill(pid, SIGHUP);  // as a modem's lost carrier would end it
-      hungUp = true;
+    if (!signalled && (r.CallerGone || EndingSignal)) {
+      // A caller gone is what a modem's lost carrier would tell the program.
+      kill(pid, EndingSignal ? int(EndingSignal) : SIGHUP);
+      signalled = true;
     }
-    Pass(r);
+    Pass(r, waitMask);
   }
   for (const End* end : {&r.Line, &r.Program})
     if (end->Owned) close(end->Fd);

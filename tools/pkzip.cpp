@@ -5,10 +5,8 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -128,22 +126,6 @@ std::vector<std::string> UpperCaseLinks(const std::string& dir,
   return links;
 }
 
-int RunAndWait(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  if (pid < 0) return 127;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +143,8 @@ int main(int argc, char** argv) {
     run.push_back(request.Archive);
     run.insert(run.end(), links.begin(), links.end());
     AnnounceRun(Tool, run);
-    code = RunAndWait(run);
+    code = RunChild(run);
+    if (code != 0) ReportChildFailure(Tool, "zip", code);
   }
   std::error_code ignored;
   std::filesystem::remove_all(pattern, ignored);

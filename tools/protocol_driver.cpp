@@ -1,7 +1,8 @@
 // The protocol driver, installed as dsz and as gsz: "port N CMD [-OPTIONS] FILES...".
 // The files go out on handle 3, the caller's line, through lrzsz: sz for ZModem, sb
 // for YModem (YModem-G when the receiver asks for it with "G"), sx for XModem. The
-// transfer's exit code is the driver's.
+// transfer's exit code is the driver's: 0 only for a transfer that was completed; any
+// other end is said on standard error.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -116,9 +117,12 @@ int main(int argc, char** argv) {
   AnnounceRun(Tool, run);
   // lrzsz talks on its standard input and output. A serial port it may hold itself;
   // a telnet socket or a pty it gets through the relay.
-  if (S_ISSOCK(line.st_mode) || IsPtySlave(line))
-    return RunRelayed(CallerLine, S_ISSOCK(line.st_mode), run);
-  dup2(CallerLine, 0);
-  dup2(CallerLine, 1);
-  RunOrFail(Tool, run);
+  int code = S_ISSOCK(line.st_mode) || IsPtySlave(line)
+                 ? RunRelayed(CallerLine, S_ISSOCK(line.st_mode), run)
+                 : RunChild(run, [] {
+                     dup2(CallerLine, 0);
+                     dup2(CallerLine, 1);
+                   });
+  if (code != 0) ReportChildFailure(Tool, "transfer failed: " + request.Command, code);
+  return code;
 }

@@ -1,9 +1,11 @@
 // The drop to DOS. The caller's line stays open meanwhile; what the caller types waits
-// on the line and is read at the next key wait.
+// on the line and is read at the next key wait. A hang-up or a stop request ends the
+// shell, and the door acts on it at that wait.
 #include "door/dos_shell.h"
 
 #include <string>
 
+#include "door/caller_info.h"
 #include "door/screen_save.h"
 #include "platform/console.h"
 #include "platform/exec.h"
@@ -23,6 +25,10 @@ void RunInterpreter() {
   if (program.empty()) return;
   DosExecRequest request;
   request.Program = program;
+  request.Interactive = true;
+  // The caller's line, as DOS gave every program its AUX device; and a caller who
+  // hangs up meanwhile ends the shell rather than waiting for the sysop to leave it.
+  request.AuxPort = CallerInfo.ComPort;
   // Whether it ran and how it ended changes nothing: the sysop has seen it.
   DosExec(request);
 }

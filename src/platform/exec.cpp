@@ -23,11 +23,14 @@ namespace {
 
 constexpr int HandleCount = 5;
 constexpr int ErrInvalidFormat = 11;
+// A program's report of why it failed is its last few lines.
+constexpr size_t ErrorLineCount = 3;
 
 // Descriptors the door opened for one run, closed again afterwards.
 struct RunFiles {
   int Redirected[3] = {-1, -1, -1};
   int Null = -1;
+  int ErrorPipe = -1;  // the program's end of its standard error's passage
 };
 
 struct ChildHandles {
@@ -83,8 +86,10 @@ void CloseRunFiles(RunFiles& files) {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  if (files.Null >= 0) close(files.Null);
-  files.Null = -1;
+  for (int* fd : {&files.Null, &files.ErrorPipe}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 // Input, output, error in this order; the first error undoes the ones before it.
@@ -109,6 +114,7 @@ ChildHandles ChooseHandles(const DosExecRequest& request, const RunFiles& files)
   int line = request.AuxPort >= 1 && request.AuxPort <= 4 ? ComLineFd(request.AuxPort) : -1;
   for (int i = 0; i < 3; ++i)
     h.Source[i] = files.Redirected[i] >= 0 ? files.Redirected[i] : standard;
+  if (files.Redirected[2] < 0 && files.ErrorPipe >= 0) h.Source[2] = files.ErrorPipe;
   h.Source[3] = line >= 0 ? line : files.Null;
   h.Line = line;
   h.Source[4] = files.Null;
@@ -165,6 +171,13 @@ void DefaultSignals() {
   ChildFailed(report);
 }
 
+DosExecResult NotRun(DosExecOutcome outcome, int dosError) {
+  DosExecResult result;
+  result.Outcome = outcome;
+  result.DosError = dosError;
+  return result;
+}
+
 int ExecError(int hostErrno) {
   return hostErrno == ENOEXEC ? ErrInvalidFormat : DosErrorFromErrno(hostErrno);
 }
@@ -202,11 +215,11 @@ void SetResult(int status, DosExecResult& result) {
   }
 }
 
-void Spawn(const std::string& path, char* const argv[], const ChildHandles& h, int auxPort,
-           DosExecResult& result) {
+void Spawn(const std::string& path, char* const argv[], const ChildHandles& h,
+           ChildWatch& watch, RunFiles& files, DosExecResult& result) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    result = {ExecFailed, ExecError(errno), 0, 0};
+    result = NotRun(ExecFailed, ExecError(errno));
     return;
   }
   sigset_t old = BlockStopSignals();
@@ -214,8 +227,11 @@ void Spawn(const std::string& path, char* const argv[], const ChildHandles& h, i
   int forkErrno = errno;
   if (pid == 0) StartChild(h, report[1], path.c_str(), argv);
   close(report[1]);
+  // Only the program holds its end now: its passage ends with it.
+  if (files.ErrorPipe >= 0) close(files.ErrorPipe);
+  files.ErrorPipe = -1;
   if (pid < 0) {
-    result = {ExecFailed, ExecError(forkErrno), 0, 0};
+    result = NotRun(ExecFailed, ExecError(forkErrno));
   } else {
     // As the child does, whichever of the two runs first; a session leader to be must
     // not be made a group leader first.
@@ -229,9 +245,9 @@ void Spawn(const std::string& path, char* const argv[], const ChildHandles& h, i
     if (n == static_cast<ssize_t>(sizeof code)) {
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      result = {ExecFailed, ExecError(code), 0, 0};
+      result = NotRun(ExecFailed, ExecError(code));
     } else {
-      status = WaitForChild(pid, h.Line, auxPort, old);
+      status = WaitForChild(pid, watch, old);
       SetResult(status, result);
     }
     if (h.Foreground >= 0) HandTerminal(h.Foreground, getpgrp());
@@ -245,14 +261,14 @@ void Spawn(const std::string& path, char* const argv[], const ChildHandles& h, i
 DosExecResult DosExec(const DosExecRequest& request) {
   DosExecResult result;
   std::string path;
-  if (int err = ResolveDosPath(request.Program, path)) return {ExecFailed, err, 0, 0};
+  if (int err = ResolveDosPath(request.Program, path)) return NotRun(ExecFailed, err);
   RunFiles files;
-  if (int err = OpenRedirections(request, files)) return {ExecRedirectionFailed, err, 0, 0};
+  if (int err = OpenRedirections(request, files)) return NotRun(ExecRedirectionFailed, err);
   files.Null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (files.Null < 0) {
     int err = ExecError(errno);
     CloseRunFiles(files);
-    return {ExecFailed, err, 0, 0};
+    return NotRun(ExecFailed, err);
   }
   std::vector<std::string> words = SplitTail(request.Tail);
   words.insert(words.begin(), path);
@@ -260,12 +276,17 @@ DosExecResult DosExec(const DosExecRequest& request) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  ErrorPassage errors;
+  if (!request.Interactive && request.Error.empty())
+    files.ErrorPipe = OpenErrorPassage(errors, ConsoleTerminalFd());
   FlushLines();
   ChildHandles handles = ChooseHandles(request, files);
+  ChildWatch watch{handles.Line, request.AuxPort, errors.ReadFd >= 0 ? &errors : nullptr};
   ConsoleSuspend();
-  Spawn(path, argv.data(), handles, request.AuxPort, result);
+  Spawn(path, argv.data(), handles, watch, files, result);
   ConsoleResume();
   ResumeLines();
   CloseRunFiles(files);
+  result.ErrorLines = CloseErrorPassage(errors, ErrorLineCount);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // DOS EXEC and the environment. The host runs a child beside the door, so nothing of
 // the door's memory has to move; what a DOS program would see is kept: its standard
@@ -41,6 +42,9 @@ struct DosExecRequest {
   std::string Output;
   std::string Error;
   int AuxPort = 0;  // COM port (1..4) whose line is handle 3; any other: the null device
+  // The sysop works in it (the shell): its standard error is the terminal itself
+  // rather than passing through the door.
+  bool Interactive = false;
 };
 
 enum DosExecOutcome { ExecRan, ExecRedirectionFailed, ExecFailed };
@@ -50,12 +54,16 @@ struct DosExecResult {
   int DosError = 0;         // for the two failures
   int TerminationType = 0;  // 0 normal end, 1 Ctrl-Break (SIGINT), 2 another signal
   int ExitCode = 0;         // 8 bits; 128 + the signal for a signal's end
+  // The last lines the program wrote on standard error (when it was not redirected and
+  // the program not interactive), for the report of a run that failed.
+  std::vector<std::string> ErrorLines;
 };
 
-// Runs the program and waits for its end. The child gets handles 0 to 4 only: 0, 1 and
-// 2 the sysop's terminal (the null device when headless), 3 the caller's line, 4 the
-// null device, with the redirections over them; it runs in a process group of its own
-// with the sysop's terminal handed over. Everything queued for the caller is written
-// out first. A hang-up of the caller's line meanwhile ends the child's process group;
-// the door notices the lost carrier at its next wait.
+// Runs the program and waits for its end. The child gets handles 0 to 4 only: 0 and 1
+// the sysop's terminal (the null device when headless), 2 a pipe through the door to
+// that terminal, 3 the caller's line, 4 the null device, with the redirections over
+// them; it runs in a process group of its own with the sysop's terminal handed over.
+// Everything queued for the caller is written out first. A hang-up of the caller's line
+// or a stop request meanwhile ends the child's process group; the door acts on them at
+// its next wait.
 DosExecResult DosExec(const DosExecRequest& request);

@@ -1,5 +1,7 @@
 // The wait for an outside program: blocked in ppoll on the child's pidfd and the
-// caller's line, never spinning, so that a hang-up meanwhile is noticed at once.
+// caller's line, never spinning, so that a hang-up or a stop request meanwhile is
+// acted on at once.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -45,6 +47,17 @@ int BlockingWait(pid_t pid) {
   return status;
 }
 
+// A kernel before 5.3 has no pidfd: no hang-up watch, and standard error is taken until
+// its writers have closed it.
+int BlindWait(pid_t pid, const ChildWatch& watch) {
+  if (watch.Errors) {
+    fcntl(watch.Errors->ReadFd, F_SETFL, 0);
+    while (PassErrors(*watch.Errors)) {
+    }
+  }
+  return BlockingWait(pid);
+}
+
 struct Ending {
   bool Started = false;
   bool Killed = false;
@@ -75,31 +88,35 @@ timespec* AsTimespec(int ms, timespec& ts) {
 
 }  // namespace
 
-int WaitForChild(pid_t pid, int lineFd, int port, const sigset_t& waitMask) {
+int WaitForChild(pid_t pid, const ChildWatch& watch, const sigset_t& waitMask) {
   int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return BlockingWait(pid);  // a kernel before 5.3: no hang-up watch
-  bool modem = HasModemLines(port);
+  if (pidfd < 0) return BlindWait(pid, watch);
+  bool modem = HasModemLines(watch.Port);
   bool lineClosed = false;
+  bool errorsOpen = watch.Errors != nullptr;
   Ending ending;
   for (;;) {
-    if (!ending.Started && (lineClosed || HangupReceived() || CarrierLost(port)))
+    if (!ending.Started &&
+        (lineClosed || HangupReceived() || StopRequestPending() || CarrierLost(watch.Port)))
       EndGroup(pid, ending);
     if (ending.Started && !ending.Killed && NowMs() >= ending.KillAt) {
       kill(-pid, SIGKILL);
       ending.Killed = true;
     }
-    pollfd fds[2] = {{pidfd, POLLIN, 0}, {lineFd, POLLRDHUP, 0}};
-    nfds_t count = lineFd >= 0 && !ending.Started ? 2 : 1;
+    pollfd fds[3] = {{pidfd, POLLIN, 0},
+                     {errorsOpen ? watch.Errors->ReadFd : -1, POLLIN, 0},
+                     {ending.Started ? -1 : watch.LineFd, POLLRDHUP, 0}};
     timespec ts;
-    int ready = ppoll(fds, count, AsTimespec(PollTimeout(ending, modem), ts), &waitMask);
+    int ready = ppoll(fds, 3, AsTimespec(PollTimeout(ending, modem), ts), &waitMask);
     if (ready < 0) continue;  // a signal: looked at above
+    if (fds[1].revents) errorsOpen = PassErrors(*watch.Errors);
     if (fds[0].revents) break;
-    if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))
-      lineClosed = true;
+    if (fds[2].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) lineClosed = true;
   }
   // Whatever of the group outlived its leader after a hang-up goes with it; the
   // group's id cannot be reused before the leader is reaped.
   if (ending.Started) kill(-pid, SIGKILL);
+  if (watch.Errors) PassErrors(*watch.Errors);  // the last words before the end
   close(pidfd);
   return BlockingWait(pid);
 }

@@ -95,3 +95,5 @@ void HoldStopSignals() { State.Held = true; }
 bool HangupReceived() { return Hangup != 0; }
 
 void SetHangupStop(void (*stop)()) { State.HangupStop = stop; }
+
+bool StopRequestPending() { return StopRequested != 0 && !State.Held; }

@@ -14,3 +14,7 @@ bool HangupReceived();
 // What a SIGHUP ends the program with at the next idle wait: the door's own end of a
 // call whose caller is gone. Unset, it ends like the other stop signals.
 void SetHangupStop(void (*stop)());
+
+// A stop request waits for the next idle wait; an outside program that runs meanwhile
+// is ended at once rather than waited for.
+bool StopRequestPending();

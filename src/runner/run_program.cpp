@@ -5,6 +5,7 @@
 #include "runner/runner.h"
 #include "runner/swap.h"
 #include "term/door_output.h"
+#include "util/text_helpers.h"
 
 RunnerState Runner;
 
@@ -36,6 +37,14 @@ constexpr FixedMessage Messages[] = {
     {FailSwapOut, "Error while swapping out"},
     {FailRedirection, "Redirection syntax error"},
 };
+
+std::string EndingText(const SpawnResult& result) {
+  switch (result.TerminationType) {
+    case 0: return "Program ended with exit code " + std::to_string(result.ExitCode);
+    case 1: return "Program ended by Ctrl-Break";
+    default: return "Program ended by signal " + std::to_string(result.ExitCode - 128);
+  }
+}
 
 }  // namespace
 
@@ -72,7 +81,13 @@ SpawnResult SpawnProgram(std::string program, std::string arguments) {
 bool RunProgram(const std::string& program, const std::string& arguments) {
   ColorRed();
   SpawnResult result = SpawnProgram(program, arguments);
-  if (result.Ran) return false;
-  DoorWriteLn(FailureMessage(result.FailureCode));
+  if (!result.Ran) {
+    DoorWriteLn(FailureMessage(result.FailureCode));
+    return true;
+  }
+  if (result.TerminationType == 0 && result.ExitCode == 0) return false;
+  // For the sysop, in the red now in force; the caller hears of it from the dialogue.
+  for (const std::string& line : result.ErrorLines) LocalWrite(CutText(line) + "\r\n");
+  LocalWrite(EndingText(result) + "\r\n");
   return true;
 }

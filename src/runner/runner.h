@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Outside programs: found the way the DOS command interpreter finds them, batch files
-// run through the interpreter, redirections taken from the argument text. A failure is
-// shown as one red line on both screens; the caller learns only whether the program
-// ran, never how it ended.
+// run through the interpreter, redirections taken from the argument text. A program
+// that cannot be run is shown as one red line on both screens; one that ran and failed
+// leaves its own last words and its exit code on the local screen. The caller learns
+// whether the program did its work.
 
 struct RedirectionTargets {
   std::string Input;
@@ -44,13 +46,15 @@ struct SpawnResult {
   int TerminationType = 0;  // 0 normal end, 1 Ctrl-Break, 2 another signal
   int ExitCode = 0;
   uint16_t FailureCode = 0;
+  std::vector<std::string> ErrorLines;  // its last lines on standard error
 };
 
 // The start-up set-up: no command interpreter known yet.
 void StartRunner();
 
-// True when the program could not be run (its message has been shown). Red is in force
-// afterwards either way.
+// True when the program failed: it could not be run, or it ended by a signal or
+// Ctrl-Break or with an exit code other than 0 (what it said has been shown). Red is in
+// force afterwards either way.
 bool RunProgram(const std::string& program, const std::string& arguments);
 
 SpawnResult SpawnProgram(std::string program, std::string arguments);

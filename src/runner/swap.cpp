@@ -22,6 +22,7 @@ SpawnResult SwapAndRun(const std::string& program, const std::string& arguments,
       result.Ran = true;
       result.TerminationType = r.TerminationType;
       result.ExitCode = r.ExitCode;
+      result.ErrorLines = r.ErrorLines;
       break;
     case ExecRedirectionFailed:
       result.FailureCode = static_cast<uint16_t>(FailRedirection + (r.DosError & 0xFF));

@@ -174,34 +174,54 @@ TEST_F(SendFilesTest, MarksOfOfflineFilesAreNeitherStagedNorSent) {
   EXPECT_FALSE(Exists("files/node1"));
 }
 
-TEST_F(SendFilesTest, ADriverThatCannotBeFoundLeavesTheMarks) {
-  MarkThree();
-  Settings.DriverName = "nodriver";
-  Send();
-  EXPECT_TRUE(ScreenShows("Program file not found"));
-  EXPECT_TRUE(ScreenShows("Error on Transfer!"));
+// A driver that cannot be started, one that fails and one that is killed: the same
+// failed transfer, batch or one run per file.
+TEST_F(SendFilesTest, AFailedDriverRunLeavesTheMarks) {
+  struct Case {
+    std::string Driver;  // the script installed as dsz; empty: none at all
+    std::string Shown;
+  } cases[] = {
+      {"", "Program file not found"},
+      {"#!/bin/sh\necho 'dsz: transfer failed: sz ended with exit code 128' >&2\nexit 128\n",
+       "dsz: transfer failed: sz ended with exit code 128"},
+      {"#!/bin/sh\nkill -KILL $$\n", "Program ended by signal 9"},
+  };
   std::string indent(23, ' ');
-  EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of :", indent + "A.ZIP",
-                                             indent + "B.ZIP", indent + "C.ZIP",
-                                             "Protocol ZModem"}));
-  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, true, true, false}));
-  EXPECT_FALSE(Exists("files/node1"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    std::remove("bin/dsz");
+    if (!c.Driver.empty()) InstallDriver("dsz", c.Driver);
+    MarkThree();
+    std::remove("activity.log");
+    CurrentProtocol = 'z';
+    ResetLocalScreen();
+    Send();
+    EXPECT_TRUE(ScreenShows(c.Shown));
+    EXPECT_TRUE(ScreenShows("Error on Transfer!"));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of :", indent + "A.ZIP",
+                                               indent + "B.ZIP", indent + "C.ZIP",
+                                               "Protocol ZModem"}));
+    EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_FALSE(Exists("files/node1"));
 
-  std::remove("activity.log");
-  CurrentProtocol = 'x';
-  Send();
-  EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of A.ZIP", "Protocol XModem",
-                                             "Error in transfer of B.ZIP", "Protocol XModem",
-                                             "Error in transfer of C.ZIP", "Protocol XModem"}));
-  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, true, true, false}));
+    std::remove("activity.log");
+    CurrentProtocol = 'x';
+    Send();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of A.ZIP", "Protocol XModem",
+                                               "Error in transfer of B.ZIP", "Protocol XModem",
+                                               "Error in transfer of C.ZIP", "Protocol XModem"}));
+    EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, true, true, false}));
+  }
 }
 
-TEST_F(SendFilesTest, WhateverTheDriverReturnsCountsAsSent) {
+TEST_F(SendFilesTest, EachXModemFileHasItsOwnVerdict) {
   MarkThree();
-  InstallDriver("dsz", "#!/bin/sh\nexit 3\n");
+  InstallDriver("dsz", "#!/bin/sh\ncase \"$*\" in *B.ZIP) exit 1;; esac\n");
+  CurrentProtocol = 'x';
   Send();
-  EXPECT_EQ(Log().front(), "Successful transfer");
-  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Downloaded A.ZIP", "Protocol XModem",
+                                             "Error in transfer of B.ZIP", "Protocol XModem",
+                                             "Downloaded C.ZIP", "Protocol XModem"}));
 }
 
 TEST_F(SendFilesTest, AnEmptyBatchStillRunsTheDriver) {

@@ -7,7 +7,7 @@
 //   stdin      copies standard input to standard output
 //   stderr     writes a line to standard error
 //   sleep=N    sleeps N seconds
-//   hup-parent sends SIGHUP to the door
+//   hup-parent sends SIGHUP to the door (term-parent SIGTERM, int-parent SIGINT)
 //   signal=N   ends by signal N
 //   exit=N     ends with exit code N
 #include <dirent.h>
@@ -86,6 +86,8 @@ void Act(const std::string& word) {
   if (word == "stderr") std::fprintf(stderr, "to stderr\n");
   if (word.rfind("sleep=", 0) == 0) sleep(unsigned(Number(word)));
   if (word == "hup-parent") kill(getppid(), SIGHUP);
+  if (word == "term-parent") kill(getppid(), SIGTERM);
+  if (word == "int-parent") kill(getppid(), SIGINT);
   std::fflush(nullptr);
   if (word.rfind("signal=", 0) == 0) {
     signal(Number(word), SIG_DFL);

@@ -1,6 +1,7 @@
 // What a program started by the door gets: handles 0 to 4 only, the caller's line as
-// handle 3, a process group of its own, its arguments split at blanks and never seen
-// by a shell; and its end when the caller hangs up.
+// handle 3, its standard error through the door, a process group of its own, its
+// arguments split at blanks and never seen by a shell; and its end when the caller
+// hangs up or the door is asked to stop.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,11 +53,33 @@ TEST_F(ExecTest, OnlyHandlesZeroToFourReachTheProgram) {
   ASSERT_GE(leaked, 0);
   EXPECT_FALSE(RunProgram("probe", "fds fd0 fd2 fd3 fd4 group >out.txt"));
   close(leaked);
-  EXPECT_EQ(ReadFile("out.txt"),
+  std::string out = ReadFile("out.txt");
+  size_t pipe = out.find("fd2:pipe:[");
+  ASSERT_NE(pipe, std::string::npos) << out;
+  out.erase(pipe + 4, out.find('\n', pipe) - pipe - 4);
+  EXPECT_EQ(out,
             "args:[fds][fd0][fd2][fd3][fd4][group]\n"
             "fds:0,1,2,3,4\n"
-            "fd0:/dev/null\nfd2:/dev/null\nfd3:/dev/null\nfd4:/dev/null\n"
+            "fd0:/dev/null\nfd2:\nfd3:/dev/null\nfd4:/dev/null\n"
             "own group\n");
+}
+
+TEST_F(ExecTest, StandardErrorPassesThroughTheDoorUnlessRedirectedOrInteractive) {
+  DosExecRequest request;
+  request.Program = Dos("bin/probe");
+  request.Tail = "stderr stderr exit=3";
+  DosExecResult r = DosExec(request);
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_EQ(r.ErrorLines, (std::vector<std::string>{"to stderr", "to stderr"}));
+  request.Error = "err.txt";
+  EXPECT_TRUE(DosExec(request).ErrorLines.empty());
+  EXPECT_EQ(ReadFile("err.txt"), "to stderr\nto stderr\n");
+  request.Error.clear();
+  request.Interactive = true;
+  request.Tail = "fd2";
+  request.Output = "out.txt";
+  EXPECT_TRUE(DosExec(request).ErrorLines.empty());
+  EXPECT_EQ(ReadFile("out.txt"), "args:[fd2]\nfd2:/dev/null\n");
 }
 
 TEST_F(ExecTest, HandleThreeIsTheCallersLine) {
@@ -91,18 +114,22 @@ TEST_F(ExecTest, ClosedLineEndsTheProgramsGroup) {
   EXPECT_LT(seconds, 10);
 }
 
-// The hang-up signal ends the door afterwards, so it is tried in a process of its own.
-TEST_F(ExecTest, HangupSignalEndsTheProgramsGroup) {
-  EXPECT_EXIT(
-      {
-        CatchStopSignals();
-        auto start = Clock::now();
-        SpawnResult r = SpawnProgram("probe", "hup-parent sleep=30");
-        auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        bool ended = r.Ran && r.TerminationType == 2 && r.ExitCode == 128 + SIGHUP;
-        _exit(ended && HangupReceived() && seconds < 10 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+// A stop signal ends the door afterwards, so each is tried in a process of its own.
+TEST_F(ExecTest, StopSignalsEndTheProgramsGroup) {
+  for (const char* signal : {"hup-parent", "term-parent", "int-parent"}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          CatchStopSignals();
+          auto start = Clock::now();
+          SpawnResult r = SpawnProgram("probe", std::string(signal) + " sleep=30");
+          auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
+          bool ended = r.Ran && r.TerminationType == 2 && r.ExitCode == 128 + SIGHUP;
+          bool noted = HangupReceived() == (signal[0] == 'h') && StopRequestPending();
+          _exit(ended && noted && seconds < 10 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

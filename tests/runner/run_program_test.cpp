@@ -1,5 +1,6 @@
 // RunProgram: the run, batch files through the interpreter, the failure codes with
-// their red lines on both screens, and red in force afterwards.
+// their red lines on both screens, a program's own failure on the local screen, and red
+// in force afterwards.
 #include "platform/console.h"
 #include "runner_fixture.h"
 #include "term/ansi_emulator.h"
@@ -26,15 +27,46 @@ class RunProgramTest : public RunnerTest {
   }
 };
 
-TEST_F(RunProgramTest, ProgramOnPathRunsWhateverItsExitCode) {
-  MakeFile("bin/dsz.com",
-           "#!/bin/sh\nprintf '%s\\n' \"dsz $*\" >> " + Dir + "/ran.txt\nexit 3\n", 0755);
+TEST_F(RunProgramTest, ProgramOnPathRunsAndSucceedsWithExitCodeZero) {
+  MakeFile("bin/dsz.com", "#!/bin/sh\nprintf '%s\\n' \"dsz $*\" >> " + Dir + "/ran.txt\n", 0755);
   EXPECT_FALSE(RunProgram("dsz", " port 2 sz files\\node1\\*.*"));
   EXPECT_EQ(Ran(), "dsz port 2 sz files\\node1\\*.*\n");
   // Red is in force, and nothing else was written.
   EXPECT_EQ(TakeCaptured(), Red);
   EXPECT_EQ(CurrentAttr, 0x04);
   EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
+}
+
+// The caller hears of it from the dialogue that ran the program; the sysop reads the
+// program's last words and how it ended.
+TEST_F(RunProgramTest, AProgramThatFailsIsAFailureShownOnTheLocalScreen) {
+  struct Case {
+    std::string Script;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"echo 'sz: Transfer incomplete' >&2\nexit 3",
+       {"sz: Transfer incomplete", "Program ended with exit code 3"}},
+      {"printf 'Bytes Sent: 1024\\rBytes Sent: 2048\\r\\033[2Jdsz: \\302\\265 caller gone\\n' >&2\n"
+       "echo one >&2\necho two >&2\nkill -TERM $$",
+       {"Bytes Sent: 2048", "?[2Jdsz: ?? caller gone", "one", "two",
+        "Program ended by signal 15"}},
+      {"kill -INT $$", {"Program ended by Ctrl-Break"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rows.back());
+    MakeFile("bin/dsz.com", "#!/bin/sh\n" + c.Script + "\n", 0755);
+    ResetLocalScreen();
+    TakeCaptured();
+    EXPECT_TRUE(RunProgram("dsz", ""));
+    EXPECT_EQ(TakeCaptured(), Red) << "nothing of it for the caller";
+    size_t kept = std::min<size_t>(c.Rows.size(), 4);  // three lines and the ending
+    std::vector<std::string> expected(c.Rows.end() - long(kept), c.Rows.end());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(ScreenRowText(int(i) + 1), expected[i] + std::string(80 - expected[i].size(), ' '));
+      EXPECT_EQ(ScreenAttrAt(1, int(i) + 1), 0x04);
+    }
+    EXPECT_EQ(CurrentAttr, 0x04);
+  }
 }
 
 TEST_F(RunProgramTest, SpawnReportsTerminationTypeAndExitCode) {
@@ -53,7 +85,7 @@ TEST_F(RunProgramTest, SpawnReportsTerminationTypeAndExitCode) {
     EXPECT_EQ(r.TerminationType, c.Type) << c.Arguments;
     EXPECT_EQ(r.ExitCode, c.Code) << c.Arguments;
   }
-  EXPECT_FALSE(RunProgram("probe", "signal=9"));
+  EXPECT_TRUE(RunProgram("probe", "signal=9"));
 }
 
 TEST_F(RunProgramTest, BatchFileRunsThroughTheInterpreterWithItsOptions) {
