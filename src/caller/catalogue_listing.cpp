@@ -1,9 +1,12 @@
 // The catalogue listing: written in code page 437 with CR LF line ends, packed by the
 // archiver, sent by the protocol driver. Neither the catalogue nor the marks change.
+// Each outcome is logged before its wait, so that a call that ends during the wait has
+// it on record.
 #include "caller/catalogue_listing.h"
 
 #include "caller/file_list.h"
 #include "caller/send_files.h"
+#include "caller/transfer_guard.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
@@ -74,9 +77,10 @@ void WriteListing() {
   DoorNewLine();
 }
 
-// An archiver that ran but left no archive behind has failed as well: there would be
-// nothing to measure or send.
+// An archiver that failed, or ran but left no archive behind, leaves nothing to measure
+// or send.
 bool Packed() {
+  SetUnloggedFailure({"Error on ZIP'ing QBOXALL.LST"});
   if (RunProgram("pkzip", " " + WorkDir() + "\\qboxall " + WorkDir() + "\\qboxall.lst"))
     return false;
   return FileExists(ArchivePath());
@@ -167,23 +171,20 @@ void BuildListing() {
   DoorClearScreenWhite();
   ColorGreen();
   DoorWrite("Creating Filelist ");
+  BeginTransfer(WorkDir());
   if (!DirExists(WorkDir())) DosMakeDir(WorkDir());
   WriteListing();
-  if (Packed()) {
-    ColorRed();
-    DoorWriteLn("Zipping Successful!");
-    Delay(500);
-    LogActivity("Successfully ZIP'd QBOXALL.LST");
-    SendListing();
-  } else {
-    ColorRed();
-    DoorWriteLn("Error Zipping Filelist!  Notify Sysop!");
-    Delay(1500);
-    LogActivity("Error on ZIP'ing QBOXALL.LST");
-  }
+  bool packed = Packed();
+  ColorRed();
+  DoorWriteLn(packed ? "Zipping Successful!" : "Error Zipping Filelist!  Notify Sysop!");
+  LogActivity(packed ? "Successfully ZIP'd QBOXALL.LST" : "Error on ZIP'ing QBOXALL.LST");
+  SetUnloggedFailure({});
+  Delay(packed ? 500 : 1500);
+  if (packed) SendListing();
   RedrawStatusLine();
   DosErase(ListingPath());
   RemoveDirTree(WorkDir());
+  EndTransfer();
 }
 
 void SendListing() {
@@ -201,14 +202,16 @@ void SendListing() {
   if (choice.Command == nullptr) return;
   // The caller's screen stays as it is; only the driver's local display needs room.
   ClearWindow(CurrentAttr);
+  SetUnloggedFailure({"Error on transfer of QBOXALL.ZIP"});
   bool failed = RunProgram(Settings.DriverName, CutText(" port " + NumberToText(CallerInfo.ComPort) +
                                                         " " + *choice.Command + " " + WorkDir() +
                                                         "\\qboxall.zip"));
   DoorNewLines(4);
   ColorRed();
   DoorWriteLn(failed ? "Error on Transfer!" : "Transfer Successful!");
+  LogActivity(failed ? "Error on transfer of QBOXALL.ZIP" : "Successful transfer of QBOXALL.ZIP");
+  SetUnloggedFailure({});
   Delay(failed ? 1500 : 500);
   DropTransferLeftovers();
-  LogActivity(failed ? "Error on transfer of QBOXALL.ZIP" : "Successful transfer of QBOXALL.ZIP");
   RedrawStatusLine();
 }

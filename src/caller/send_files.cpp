@@ -1,8 +1,9 @@
-// The download itself. The driver's own result is not looked at: a driver that ran
-// counts as a successful transfer, as it always has for this door.
+// The download itself. A transfer counts as done only when the driver says so (exit
+// code 0); a staging that could not be completed sends nothing.
 #include "caller/send_files.h"
 
 #include "caller/download_basket.h"
+#include "caller/transfer_guard.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "door/caller_info.h"
@@ -18,6 +19,14 @@
 #include "util/text_helpers.h"
 
 namespace {
+
+using LogLines = std::vector<std::string>;
+
+// Whether every marked file reached the staging directory.
+struct StagingState {
+  bool Complete = false;
+};
+StagingState Staging;
 
 std::string NodeDirName() { return "node" + NumberToText(CallerInfo.NodeNumber); }
 std::string StagingDir() { return "files\\" + NodeDirName(); }
@@ -40,13 +49,47 @@ std::string ProtocolLine() { return "Protocol " + ProtocolName(CurrentProtocol);
 
 // The marks in use, in file order, read again from the marks file. A mark whose file is
 // offline is passed over: it is neither staged, sent nor logged as sent.
-template <typename Action>
-void ForEachMark(Action action) {
+std::vector<std::string> MarkedNames() {
+  CountMarkEntries();
+  std::vector<std::string> names;
   for (int32_t i = 1; i <= MarkCount; ++i) {
     ReadMarkEntry(i, CurrentMark);
     if (!CurrentMark.Deleted && !FileOffline(CurrentMark.FileName))
-      action(std::string(CurrentMark.FileName));
+      names.push_back(CurrentMark.FileName);
   }
+  return names;
+}
+
+LogLines BatchFailure(const std::vector<std::string>& names) {
+  LogLines lines = {"Error in transfer of :"};
+  for (const std::string& name : names) lines.push_back(std::string(23, ' ') + name);
+  lines.push_back(ProtocolLine());
+  return lines;
+}
+
+LogLines BatchSuccess(const std::vector<std::string>& names) {
+  LogLines lines = {"Successful transfer", "Downloaded : "};
+  for (const std::string& name : names) lines.push_back(std::string(13, ' ') + name);
+  lines.push_back(ProtocolLine());
+  return lines;
+}
+
+// The XModem files from the first-th on (one run and two log lines each).
+LogLines XModemFailure(const std::vector<std::string>& names, size_t first) {
+  LogLines lines;
+  for (size_t i = first; i < names.size(); ++i) {
+    lines.push_back(CutText("Error in transfer of " + names[i]));
+    lines.push_back("Protocol XModem");
+  }
+  return lines;
+}
+
+LogLines Failure(const std::vector<std::string>& names) {
+  return CurrentProtocol == 'x' ? XModemFailure(names, 0) : BatchFailure(names);
+}
+
+void Log(const LogLines& lines) {
+  for (const std::string& line : lines) LogActivity(line);
 }
 
 void Announce(const std::string& text) {
@@ -55,54 +98,39 @@ void Announce(const std::string& text) {
   DoorWriteLn(text);
 }
 
-// The verdict stands four lines below whatever the driver left on the screens. During
-// its wait the last of the receiver's bytes arrive; they go with the wait.
-void Verdict(bool failed, unsigned successWaitMs) {
+// The verdict stands four lines below whatever the driver left on the screens. It is
+// logged before the wait, so that a call that ends during the wait has it on record;
+// unlogged is then what is left to log should it end. During the wait the last of the
+// receiver's bytes arrive; they go with it.
+void Verdict(bool failed, unsigned successWaitMs, const LogLines& lines,
+             LogLines unlogged = {}) {
   DoorNewLines(4);
   ColorRed();
   DoorWriteLn(failed ? "Error on Transfer!" : "Transfer Successful!");
+  Log(lines);
+  SetUnloggedFailure(std::move(unlogged));
+  if (!failed) ClearMarks();
   Delay(failed ? 1500 : successWaitMs);
   DropTransferLeftovers();
 }
 
-void SendOneByXModem(const std::string& fileName) {
+void SendOneByXModem(const std::vector<std::string>& names, size_t index) {
+  const std::string& fileName = names[index];
+  SetUnloggedFailure(XModemFailure(names, index));
   Announce(CutText("Sending " + fileName + ", prepare for download"));
   bool failed = RunProgram(Settings.DriverName, DriverArguments(Settings.XModemCmd, fileName));
-  Verdict(failed, 1000);
-  if (failed) {
-    LogActivity(CutText("Error in transfer of " + fileName));
-    LogActivity("Protocol XModem");
-    return;
-  }
-  LogActivity(CutText("Downloaded " + fileName));
-  LogActivity("Protocol XModem");
-  // Only the catalogue's flags go; the marks file still lists the files yet to send.
-  ClearMarks();
+  // Only the catalogue's flags go after a success; the marks file still lists the files
+  // yet to send.
+  Verdict(failed, 1000,
+          {CutText((failed ? "Error in transfer of " : "Downloaded ") + fileName),
+           "Protocol XModem"},
+          XModemFailure(names, index + 1));
 }
 
-void SendBatch() {
+void SendBatch(const std::vector<std::string>& names) {
   Announce("Sending marked file(s), prepare for download");
   bool failed = RunProgram(Settings.DriverName, DriverArguments(BatchCommand(), "*.*"));
-  Verdict(failed, 500);
-  if (failed) {
-    LogActivity("Error in transfer of :");
-    CountMarkEntries();
-    ForEachMark([](const std::string& name) { LogActivity(std::string(23, ' ') + name); });
-  } else {
-    ClearMarks();
-    LogActivity("Successful transfer");
-    LogActivity("Downloaded : ");
-    ForEachMark([](const std::string& name) { LogActivity(std::string(13, ' ') + name); });
-  }
-  LogActivity(ProtocolLine());
-}
-
-// Whatever is left in it, sent or not, goes with it.
-void RemoveStaging() {
-  if (!DirExists(StagingDir())) return;
-  DosChangeDir("files");
-  RemoveDirTree(NodeDirName());
-  DosChangeDir("..");
+  Verdict(failed, 500, failed ? BatchFailure(names) : BatchSuccess(names));
 }
 
 // On a serial call the call ends here as it would from the main menu; the next key
@@ -123,28 +151,44 @@ void DropTransferLeftovers() {
   while (CarrierPresent() && CharAvailable()) GetChar();
 }
 
+void RemoveStaging() {
+  if (!DirExists(StagingDir())) return;
+  DosChangeDir("files");
+  RemoveDirTree(NodeDirName());
+  DosChangeDir("..");
+}
+
 void CopyMarkedFiles() {
   DoorClearScreenWhite();
-  if (!FileExists(StagingDir())) DosMakeDir(StagingDir());  // a failure shows at the copy
-  CountMarkEntries();
+  BeginTransfer(StagingDir());
+  // What a door that ended in the middle of a transfer left there is not this caller's.
+  RemoveStaging();
+  DosMakeDir(StagingDir());  // a failure shows at the copy
+  std::vector<std::string> names = MarkedNames();
+  SetUnloggedFailure(Failure(names));
   ColorGreen();
   DoorWriteLn(" Please hold, copying files to temporary directory...");
   Delay(1000);
-  ForEachMark([](const std::string& name) {
+  Staging.Complete = true;
+  for (const std::string& name : names) {
     DosChangeDir("files");
-    CopyFileWithProgress(name, NodeDirName());
+    Staging.Complete = CopyFileWithProgress(name, NodeDirName());
     DosChangeDir("..");
-  });
+    if (!Staging.Complete) break;
+  }
 }
 
 void SendMarkedFiles(bool logoff) {
-  CountMarkEntries();
-  if (CurrentProtocol == 'x') {
-    ForEachMark(SendOneByXModem);
+  std::vector<std::string> names = MarkedNames();
+  if (!Staging.Complete) {
+    Verdict(true, 0, Failure(names));
+  } else if (CurrentProtocol == 'x') {
+    for (size_t i = 0; i < names.size(); ++i) SendOneByXModem(names, i);
   } else {
-    SendBatch();
+    SendBatch(names);
   }
   RedrawStatusLine();  // the driver has written over the local screen
   RemoveStaging();
+  EndTransfer();
   if (logoff) LogOff();
 }

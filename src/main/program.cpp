@@ -1,6 +1,7 @@
 // The door's main flow: from the call's preparation to the closing screen.
 #include "main/program.h"
 
+#include "caller/send_files.h"
 #include "catalogue/busy_lock.h"
 #include "catalogue/caller_marks.h"
 #include "catalogue/records.h"
@@ -83,10 +84,12 @@ void PrepareDirectories() {
   for (const char* directory : StartDirectories) {
     if (!DirExists(directory)) DosMakeDir(directory);  // a failure shows at the copy
   }
+  // What a door that ended in the middle of a transfer left for this node.
+  RemoveStaging();
   for (const char* file : CompanionFiles) {
     if (!FileExists(file)) continue;
-    CopyFileWithProgress(file, "devi2zir");
-    DosErase(file);
+    // A copy that could not be completed leaves the file where it is, for the next start.
+    if (CopyFileWithProgress(file, "devi2zir")) DosErase(file);
   }
 }
 

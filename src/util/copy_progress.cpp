@@ -1,7 +1,8 @@
 // Copying one file into a directory while the caller watches: a framed window with a
 // bar, the byte counts and a percentage for colour callers, a row of dots for the rest.
 // The caller's screen is behind a serial line, so the display is touched only when a
-// bar cell is completed or the percentage rises.
+// bar cell is completed or the percentage rises. A copy that could not be completed (a
+// full disk) leaves nothing behind: a shorter file would pass for the whole one.
 #include <array>
 
 #include "door/caller_info.h"
@@ -66,9 +67,11 @@ ScreenPos Here() { return {static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(
 void GoTo(ScreenPos pos) { DoorGotoXY(pos.Column, pos.Row); }
 
 [[noreturn]] void ReportMissing(const std::string& what) {
+  std::string report = CutText("\x07\xFE Error : " + what + " does not exist!");
   ColorYellow();
-  DoorWriteLn(CutText("\x07\xFE Error : " + what + " does not exist!"));
+  DoorWriteLn(report);
   ColorLightGray();
+  ReportOnStderr(report);
   Halt(1);
 }
 
@@ -88,7 +91,7 @@ CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
   return job;
 }
 
-// A full disk stores fewer bytes than were read; that ends the copy without a word.
+// A full disk stores fewer bytes than were read; that ends the copy.
 uint32_t WriteBlock(DosFile& file, const uint8_t* bytes, uint32_t n) {
   uint32_t written = 0;
   int error = DosWrite(file, bytes, n, written);
@@ -98,7 +101,8 @@ uint32_t WriteBlock(DosFile& file, const uint8_t* bytes, uint32_t n) {
 
 // Every pass counts a whole block, the last, empty read included, so the counts run a
 // little ahead of the bytes; the final display puts the exact size in their place.
-void RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
+// False when a write stored less than was read.
+bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
   std::array<uint8_t, CopyBufferSize> buffer;
   CopyCounters& c = job.Counters;
   uint32_t n = 0, w = 0;
@@ -120,11 +124,25 @@ void RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
     }
     w = WriteBlock(job.Destination, buffer.data(), n);
   } while (n != 0 && w == n);
+  return w == n;
 }
 
 void CloseCopy(CopyJob& job) {
   Check(DosClose(job.Source));
   Check(DosClose(job.Destination));
+}
+
+// For the sysop: which file and what the host said. The close of a file on a full disk
+// may fail as well; the file goes either way.
+bool DiscardCopy(CopyJob& job) {
+  std::string why = DescribeDosError(DosLastFailure());
+  DoorNewLines(4);
+  ColorRed();
+  LocalWrite(CutText("Copy incomplete: " + why) + "\r\n");
+  Check(DosClose(job.Source));
+  DosClose(job.Destination);
+  Check(DosErase(job.DestinationPath));
+  return false;
 }
 
 std::string PercentField(uint8_t percent) {
@@ -200,14 +218,11 @@ void DrawShadow() {
 
 }  // namespace
 
-void CopyFileWithProgress(const std::string& source, const std::string& destinationDir) {
+bool CopyFileWithProgress(const std::string& source, const std::string& destinationDir) {
   DoorClearScreenWhite();
-  if (CallerInfo.AnsiEnabled) {
-    DrawCopyWindow();
-    CopyInWindow(source, destinationDir);
-  } else {
-    CopyPlain(source, destinationDir);
-  }
+  if (!CallerInfo.AnsiEnabled) return CopyPlain(source, destinationDir);
+  DrawCopyWindow();
+  return CopyInWindow(source, destinationDir);
 }
 
 void DrawCopyWindow() {
@@ -224,7 +239,7 @@ void DrawCopyWindow() {
   DrawShadow();
 }
 
-void CopyInWindow(const std::string& source, const std::string& destinationDir) {
+bool CopyInWindow(const std::string& source, const std::string& destinationDir) {
   CopyJob job = OpenCopy(source, destinationDir);
   ColorWhite();
   GoTo(Window.From);
@@ -234,7 +249,7 @@ void CopyInWindow(const std::string& source, const std::string& destinationDir) 
   GoTo(Window.BytesToCopy);
   DoorWrite(RealToDigits(job.Size, 10));
   GoTo(Window.Bar);
-  RunCopyLoop(job, WindowDisplay);
+  if (!RunCopyLoop(job, WindowDisplay)) return DiscardCopy(job);
   if (job.Counters.BlocksPerCell < AnimatedBlocksPerCell) {
     ColorCyan();
     DoorWriteRepeat("\xDB", BarCells);
@@ -246,17 +261,19 @@ void CopyInWindow(const std::string& source, const std::string& destinationDir) 
   DoorWrite("100");
   DoorNewLines(4);
   CloseCopy(job);
+  return true;
 }
 
-void CopyPlain(const std::string& source, const std::string& destinationDir) {
+bool CopyPlain(const std::string& source, const std::string& destinationDir) {
   CopyJob job = OpenCopy(source, destinationDir);
   DoorWriteLn(CutText("Copy From : " + source));
   DoorWriteLn(CutText("Copy To   : " + job.DestinationPath));
   DoorWriteLn("Filesize  : " + NumberToText(job.Size));
   DoorNewLine();
   DoorNewLine();
-  RunCopyLoop(job, PlainDisplay);
+  if (!RunCopyLoop(job, PlainDisplay)) return DiscardCopy(job);
   if (job.Counters.BlocksPerCell < AnimatedBlocksPerCell) DoorWriteRepeat(".", BarCells);
   DoorNewLines(4);
   CloseCopy(job);
+  return true;
 }

@@ -2,11 +2,16 @@
 // temporary PATH that notes its arguments and what it found staged.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
 #include "caller/catalogue_fixture.h"
 #include "caller/send_files.h"
+#include "caller/transfer_guard.h"
+#include "platform/dos_file.h"
+#include "platform/idle.h"
+#include "platform/signals.h"
 #include "runner/runner.h"
 #include "support/captured_line.h"
 #include "sysop/activity_log.h"
@@ -36,6 +41,8 @@ bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+
+void NoExitHandler() {}
 
 TestEntry Named(const std::string& name, bool marked) {
   TestEntry entry;
@@ -235,14 +242,16 @@ TEST_F(SendFilesTest, AnEmptyBatchStillRunsTheDriver) {
   EXPECT_FALSE(Exists("files/node7"));
 }
 
-TEST_F(SendFilesTest, LeftoversInTheStagingDirectoryGoWithIt) {
+// What a door that was killed in the middle of a transfer left behind is not this
+// caller's to receive.
+TEST_F(SendFilesTest, LeftoversInTheStagingDirectoryAreNotSent) {
   MarkThree();
   mkdir("files/node1", 0755);
   mkdir("files/node1/sub", 0755);
   WriteTestFile("files/node1/OLD.TXT", "left from an earlier call");
   WriteTestFile("files/node1/sub/X", "x");
   Send();
-  EXPECT_EQ(DriverRuns().front(), "port 2 sz files\\node1\\*.* | A.ZIP B.ZIP C.ZIP OLD.TXT sub");
+  EXPECT_EQ(DriverRuns().front(), "port 2 sz files\\node1\\*.* | A.ZIP B.ZIP C.ZIP");
   EXPECT_FALSE(Exists("files/node1"));
 }
 
@@ -269,6 +278,62 @@ TEST_F(SendFilesTest, LoggingOffOnASerialCallClosesTheCall) {
   MarkThree();
   Send(true);
   EXPECT_FALSE(Exists("activity.log")) << "the sysop's pending deletion ends the call";
+}
+
+// The stop request ends the door at its next wait, so it is tried in a process of its
+// own; the transfer is on record by then.
+TEST_F(SendFilesTest, AStopRequestEndsTheDriverAtOnceAndTheTransferFails) {
+  MarkThree();
+  InstallDriver("dsz", "#!/bin/sh\nkill -TERM $PPID\nexec sleep 30\n");
+  EXPECT_EXIT(
+      {
+        SetExitHandler(NoExitHandler);
+        CatchStopSignals();
+        auto start = std::chrono::steady_clock::now();
+        Send();
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) _exit(3);
+        Idle();
+        _exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+  std::string indent(23, ' ');
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of :", indent + "A.ZIP",
+                                             indent + "B.ZIP", indent + "C.ZIP",
+                                             "Protocol ZModem"}));
+  EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, true, true, false}));
+  EXPECT_FALSE(Exists("files/node1"));
+}
+
+// A call may end in the middle of a transfer at any wait, even one inside "files".
+TEST_F(SendFilesTest, AnEndMidTransferLogsWhatWasNotLoggedAndRemovesTheDirectory) {
+  mkdir("files/node1", 0755);
+  WriteTestFile("files/node1/A.ZIP", "staged");
+  EXPECT_EXIT(
+      {
+        SetExitHandler(NoExitHandler);
+        BeginTransfer("files\\node1");
+        SetUnloggedFailure({"Error in transfer of A.ZIP", "Protocol XModem"});
+        DosChangeDir("files");
+        Halt(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of A.ZIP", "Protocol XModem"}));
+  EXPECT_FALSE(Exists("files/node1"));
+  EXPECT_FALSE(Exists("files/activity.log"));
+
+  // Once the transfer is over, an end leaves everything as it is.
+  mkdir("files/node1", 0755);
+  EXPECT_EXIT(
+      {
+        SetExitHandler(NoExitHandler);
+        BeginTransfer("files\\node1");
+        SetUnloggedFailure({"not this"});
+        EndTransfer();
+        Halt(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Log().size(), 2u);
+  EXPECT_TRUE(Exists("files/node1"));
 }
 
 }  // namespace

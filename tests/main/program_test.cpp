@@ -85,6 +85,18 @@ TEST_F(Program, PrepareDirectoriesCreatesThemAndMovesTheCompanionFilesOnce) {
   EXPECT_EQ(TakeCaptured(), "") << "nothing left to copy";
 }
 
+TEST_F(Program, PrepareDirectoriesEmptiesTheStagingAndKeepsWhatItCouldNotCopy) {
+  mkdir("files", 0755);
+  mkdir("files/node1", 0755);
+  WriteTestFile("files/node1/OTHER.ZIP", "a previous caller's");
+  mkdir("devi2zir", 0755);
+  symlink("/dev/full", "devi2zir/wwiv.txt");  // a disk that is full
+  WriteTestFile("wwiv.txt", "notes");
+  PrepareDirectories();
+  EXPECT_FALSE(IsDirectory("files/node1"));
+  EXPECT_EQ(ReadTestFile("wwiv.txt"), "notes");
+}
+
 class PrepareCallTest : public Program {
  protected:
   void SetUp() override {

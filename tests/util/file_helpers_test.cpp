@@ -226,6 +226,31 @@ TEST_F(FileToolsTest, PlainCopyOfALargeFileDrawsOneDotPerCell) {
   EXPECT_EQ(stream.find("2000000", stream.find("Filesize") + 20), std::string::npos);
 }
 
+// A disk that fills up under the copy: the destination leads to /dev/full.
+TEST_F(FileToolsTest, ACopyThatCannotBeCompletedLeavesNothingBehind) {
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    CallerInfo.AnsiEnabled = colour;
+    ResetLocalScreen();
+    fs::remove_all("node1");
+    fs::create_directory("node1");
+    WriteTestFile("BIG.ZIP", std::string(20000, 'b'));
+    fs::create_symlink("/dev/full", "node1/BIG.ZIP");
+    TakeCaptured();
+    EXPECT_FALSE(CopyFileWithProgress("BIG.ZIP", "node1"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("node1/BIG.ZIP")));
+    EXPECT_EQ(ReadTestFile("BIG.ZIP"), std::string(20000, 'b'));
+    std::string shown = "Copy incomplete: " + fs::current_path().string() +
+                        "/node1/BIG.ZIP: No space left on device";
+    int row = colour ? 14 : 10;  // four lines below the copy display, as always
+    EXPECT_EQ(ScreenRowText(row) + Row(row + 1), shown);
+    EXPECT_EQ(ScreenAttrAt(1, row), colour ? 4 : 7);
+    std::string sent = TakeCaptured();
+    EXPECT_EQ(sent.find("Copy incomplete"), std::string::npos) << "the sysop's alone";
+    EXPECT_EQ(sent.find("100"), std::string::npos) << "no sign of a finished copy";
+  }
+}
+
 // Shows the local screen where the death test can match it: non-blank rows, with the
 // attribute of their first character and code page 437 bytes above 127 as "#".
 void DumpScreen() {
@@ -246,7 +271,10 @@ TEST_F(FileToolsDeathTest, MissingSourceOrDirectoryStopsWithExitCodeOne) {
         SetExitHandler(DumpScreen);
         CopyFileWithProgress("GONE.TXT", "node1");
       },
-      testing::ExitedWithCode(1), "\\[14\\]# Error : File GONE.TXT does not exist!\n");
+      testing::ExitedWithCode(1),
+      "\\[14\\]# Error : File GONE.TXT does not exist!\n"
+      "quarrybox: Error : File GONE.TXT does not exist! \\(/.*/GONE.TXT: No such file or "
+      "directory\\)\n$");
   EXPECT_FALSE(fs::exists("node1/GONE.TXT"));
   EXPECT_EXIT(
       {
