@@ -22,8 +22,7 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e/door_fixture.h"
-#include "e2e/receiver.h"
+#include "e2e/download_fixture.h"
 
 namespace e2e {
 namespace {
@@ -71,8 +70,6 @@ const bool BecameTheDoor = [] {
 std::string TestProgram() { return fs::read_symlink("/proc/self/exe").string(); }
 
 
-
-
 int RunHere(const std::vector<std::string>& argv, const std::string& directory) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -89,168 +86,6 @@ int RunHere(const std::vector<std::string>& argv, const std::string& directory) 
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// Every byte value, the telnet escape and the flow-control characters among them.
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
-
-std::vector<std::string> LogLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-struct TestFile {
-  std::string Name;
-  std::string Bytes;
-};
-
-// Sizes in whole XModem blocks, so that XModem's padding leaves every file as it was.
-const std::vector<TestFile>& Files() {
-  static const std::vector<TestFile> files = {
-      {"SMALL.TXT", RandomBytes(1280, 1)},
-      {"LARGE.BIN", RandomBytes(2 * 1024 * 1024 + 4096, 2)},
-      {"MIDDLE.ZIP", RandomBytes(38400, 3)},
-  };
-  return files;
-}
-
-std::string Settings(const std::string& driver, bool logoffToggle) {
-  std::string r(1797, '\0');
-  auto put = [&](size_t at, const std::string& text) {
-    r[at] = static_cast<char>(text.size());
-    r.replace(at + 1, text.size(), text);
-  };
-  r[0] = logoffToggle;
-  r[1] = 1;
-  r[2] = '\xFF';  // no sysop level within reach: 32767
-  r[3] = '\x7F';
-  r[4] = 1;
-  put(5, driver);
-  put(517, "sz");
-  put(773, "sb");
-  put(1029, "sb -g");
-  put(1285, "sx");
-  return r;
-}
-
-// What the driver's adapter says on the sysop's console just before lrzsz starts: from
-// then on the receiver's first bytes reach the driver, not the door.
-const std::string DriverStarts = "dsz: runs ";
-
-struct DownloadCall : DoorTest {
-  std::string Incoming;
-
-  void SetUp() override {
-    Incoming = At("incoming");
-    fs::create_directory(Incoming);
-    door.Console.Watch(DriverStarts);
-    for (const TestFile& file : Files()) door.Console.Watch("sx files/node1/" + file.Name);
-  }
-
-  // The three files in the catalogue, and a fourth entry that is not marked.
-  void WriteCatalogue(const std::string& driver = "dsz", bool logoffToggle = true) {
-    fs::create_directory(At("data"));
-    fs::create_directory(At("files"));
-    std::string catalogue;
-    int32_t record = 0;
-    for (const TestFile& file : Files()) {
-      CatalogueSlot slot;
-      slot.FileName = file.Name;
-      slot.Desc = "About " + file.Name;
-      catalogue += CatalogueRecord(record++, slot);
-      WriteFile(At("files/" + file.Name), file.Bytes);
-    }
-    CatalogueSlot other;
-    other.FileName = "OTHER.ZIP";
-    other.Desc = "Not marked";
-    other.Password = "secret";
-    catalogue += CatalogueRecord(record++, other);
-    WriteFile(At("files/OTHER.ZIP"), "other");
-    WriteFile(At("data/Stats.Dat"), catalogue);
-    WriteFile(At("data/Stats2.Dat"), Settings(driver, logoffToggle));
-  }
-
-  // DOOR.SYS of a call on COM1 at 38400 bps.
-  void WriteRemoteDropFile() {
-    std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), doorSys);
-  }
-
-  testing::AssertionResult StartRemote(DoorOptions options = {}) {
-    WriteRemoteDropFile();
-    options.Args = {"door.cfg"};
-    options.CallerLine = true;
-    options.Env.push_back("QUARRYBOX_COM1=stdio");
-    if (auto started = door.Start(dir.Path, options); !started) return started;
-    return ToMenu();
-  }
-
-  testing::AssertionResult ToMenu() {
-    if (auto logo = door.WaitForText(PauseText); !logo) return logo;
-    door.TypeCaller(" ");
-    return door.WaitForText(MenuPrompt);
-  }
-
-  bool Marked(int record) { return U8(ReadFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
-
-  // From the main menu into the basket, the three files added by name.
-  void FillBasket() {
-    door.TypeCaller("d");
-    ASSERT_TRUE(door.WaitForText(" Total Download Bytes : [0]"));
-    size_t total = 0;
-    for (const TestFile& file : Files()) {
-      ASSERT_TRUE(door.WaitForText("[Q]uit : "));
-      door.TypeCaller("a");
-      ASSERT_TRUE(door.WaitForText(" Filename : "));
-      door.TypeCaller(file.Name + "\r");
-      total += file.Bytes.size();
-      ASSERT_TRUE(door.WaitForText(" Total Download Bytes : [" + std::to_string(total) + "]"));
-    }
-    ASSERT_TRUE(door.WaitForText("[Q]uit : "));
-  }
-
-  // "Continue", the log-off question answered.
-  void Continue(bool logoff) {
-    door.TypeCaller("c");
-    ASSERT_TRUE(door.WaitForText(" Logoff after download : "));
-    door.TypeCaller(logoff ? "y" : "n");
-  }
-
-  void ExpectAllReceived() {
-    for (const TestFile& file : Files())
-      EXPECT_TRUE(Received(Incoming, file.Name) == file.Bytes) << file.Name << " differs";
-  }
-
-  std::vector<std::string> BatchLog(const std::string& protocol) {
-    std::vector<std::string> lines = {"Successful transfer", "Downloaded : "};
-    for (const TestFile& file : Files()) lines.push_back(std::string(13, ' ') + file.Name);
-    lines.push_back("Protocol " + protocol);
-    return lines;
-  }
-
-  // The activity log from its first line after the call's entry lines.
-  std::vector<std::string> LogAfterEntry() {
-    std::vector<std::string> lines = LogLines(ReadFile(At("activity.log")));
-    return lines.size() > 3 ? std::vector<std::string>(lines.begin() + 3, lines.end()) : lines;
-  }
-
-  void ExpectEmptyBasketNext() {
-    ASSERT_TRUE(door.WaitForText(MenuPrompt));
-    door.TypeCaller("d");
-    EXPECT_TRUE(door.WaitForText(" Total Download Bytes : [0]"));
-    for (const TestFile& file : Files()) EXPECT_FALSE(door.Console.Contains(file.Name));
-  }
-};
 
 TEST_F(DownloadCall, ZModemBatchOverAPty) {
   WriteCatalogue();
