@@ -107,14 +107,7 @@ TEST_F(DownloadCall, ZModemBatchOverAPty) {
 TEST_F(DownloadCall, YModemBatchAndLogOff) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote());
-  door.TypeCaller("d");
-  ASSERT_TRUE(door.WaitForText("[Q]uit : "));
-  door.TypeCaller("p");
-  ASSERT_TRUE(door.WaitForText("YModem-[G] : "));
-  door.TypeCaller("y");
-  ASSERT_TRUE(door.WaitForText(" [ Current protocol : YModem ]"));
-  door.TypeCaller("q");
-  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  ChooseProtocol("y", "YModem");
   FillBasket();
   Continue(true);
   ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
@@ -136,14 +129,7 @@ TEST_F(DownloadCall, YModemBatchAndLogOff) {
 TEST_F(DownloadCall, XModemOneRunPerFile) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote());
-  door.TypeCaller("d");
-  ASSERT_TRUE(door.WaitForText("[Q]uit : "));
-  door.TypeCaller("p");
-  ASSERT_TRUE(door.WaitForText("YModem-[G] : "));
-  door.TypeCaller("x");
-  ASSERT_TRUE(door.WaitForText(" [ Current protocol : XModem ]"));
-  door.TypeCaller("q");
-  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  ChooseProtocol("x", "XModem");
   FillBasket();
   Continue(false);
   std::vector<std::string> expected;

@@ -130,6 +130,18 @@ struct DownloadCall : DoorTest {
 
   bool Marked(int record) { return U8(ReadFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
 
+  // From the main menu into the basket and back, the protocol changed there.
+  void ChooseProtocol(std::string_view key, std::string_view name) {
+    Keys("d");
+    ASSERT_TRUE(WaitFor("[Q]uit : "));
+    Keys("p");
+    ASSERT_TRUE(WaitFor("YModem-[G] : "));
+    Keys(key);
+    ASSERT_TRUE(WaitFor(" [ Current protocol : " + std::string(name) + " ]"));
+    Keys("q");
+    ASSERT_TRUE(WaitFor(MenuPrompt));
+  }
+
   // From the main menu into the basket, the three files added by name.
   void FillBasket() {
     Keys("d");

@@ -109,7 +109,9 @@ TEST_P(WatchedOrNot, ACancelledTransferIsAFailureAndKeepsTheMarks) {
   ASSERT_TRUE(door.WaitForCallerText("Error on Transfer!"));
   ExpectFailedBatch();
   // The driver's own account, on the sysop's screen after the door has drawn it again.
-  if (!Headless) EXPECT_TRUE(door.Console.Seen(account));
+  if (!Headless) {
+    EXPECT_TRUE(door.Console.Seen(account));
+  }
 }
 
 TEST_P(WatchedOrNot, WithoutLrzszATransferIsAFailureTheSysopCanRead) {
@@ -158,14 +160,7 @@ TEST_F(FailedTransfer, OnALocalCallIsAFailure) {
 TEST_F(FailedTransfer, EachXModemFileHasItsOwnVerdict) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote(Options()));
-  Keys("d");
-  ASSERT_TRUE(WaitFor("[Q]uit : "));
-  Keys("p");
-  ASSERT_TRUE(WaitFor("YModem-[G] : "));
-  Keys("x");
-  ASSERT_TRUE(WaitFor(" [ Current protocol : XModem ]"));
-  Keys("q");
-  ASSERT_TRUE(WaitFor(MenuPrompt));
+  ChooseProtocol("x", "XModem");
   FillBasket();
   Continue(false);
   std::vector<std::string> expected;
@@ -292,9 +287,10 @@ TEST_P(StopMidDownload, EndsTheDriverAtOnceLogsTheFailureAndRemovesTheStaging) {
   ASSERT_TRUE(door.WaitForExit(Millis{20000}));
   EXPECT_EQ(door.ExitCode(), 0);
   EXPECT_EQ(door.Console.RowText(24), Padded("")) << "through the exit handler";
-  if (GetParam().Signal)
+  if (GetParam().Signal) {
     EXPECT_NE(door.Caller.Received.find("\x18\x18\x18\x18\x18", before), std::string::npos)
         << "the receiver is told that the transfer is off";
+  }
   EXPECT_EQ(LogAfterEntry(), BatchFailureLog());
   EXPECT_FALSE(Exists(At("files/node1")));
   EXPECT_TRUE(ProcessesIn(dir.Path).empty()) << "nothing the door started is left";
