@@ -349,6 +349,10 @@ TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
     std::string expected = relative(c.Ran);
     EXPECT_EQ(ran, expected + "\n");
     EXPECT_NE(err.find(c.Tool + ": runs "), std::string::npos) << err;
+    std::string command = ran.substr(0, 2);
+    EXPECT_NE(err.find(c.Tool + ": transfer failed: " + command + " ended with exit code 7\n"),
+              std::string::npos)
+        << err;
   }
 }
 

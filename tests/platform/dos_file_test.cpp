@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -238,6 +240,43 @@ TEST_F(DosFileTest, CurrentDirectoryCannotBeRemoved) {
   EXPECT_EQ(DosRemoveDir("\\node1"), ErrCurrentDirectory);
   EXPECT_EQ(DosRemoveDir("."), ErrCurrentDirectory);
   EXPECT_TRUE(Exists("node1"));
+}
+
+// What the last call met, for a report that names the file and the host's reason.
+TEST_F(DosFileTest, TheLastFailureIsKeptWithItsFileAndHostError) {
+  MakeFile("LOCKED.DAT", "x");
+  chmod((Dir + "/LOCKED.DAT").c_str(), 0444);
+  MakeDir("node1");
+  ASSERT_EQ(symlink("/dev/full", (Dir + "/FULL.DAT").c_str()), 0);
+  DosFile full;
+  ASSERT_EQ(DosCreate("full.dat", full), DosOk);
+  uint32_t done = 0;
+  uint8_t attributes = 0;
+  const struct {
+    std::function<int()> Call;
+    int Error;
+    std::string Described;
+  } cases[] = {
+      {[&] { return DosOpen("missing.dat", AccessRead, File); }, ErrFileNotFound,
+       Dir + "/missing.dat: No such file or directory"},
+      {[&] { return DosOpen("locked.dat", AccessReadWrite, File); }, ErrAccessDenied,
+       Dir + "/LOCKED.DAT: Permission denied"},
+      {[&] { return DosErase("NODE1"); }, ErrAccessDenied, Dir + "/node1: Is a directory"},
+      {[&] { return DosOpen("nodir\\x.dat", AccessRead, File); }, ErrPathNotFound,
+       "nodir\\x.dat: No such file or directory"},
+      {[&] { return DosWrite(full, "abc", 3, done); }, ErrDiskWriteError,
+       Dir + "/FULL.DAT: No space left on device"},
+      {[&] { return DosGetAttributes("locked.dat", attributes); }, DosOk, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Described);
+    EXPECT_EQ(c.Call(), c.Error);
+    EXPECT_EQ(DosExtendedError().Error, c.Error);
+    EXPECT_EQ(DescribeDosError(DosExtendedError()), c.Described);
+  }
+  DosClose(full);
+  EXPECT_EQ(DescribeDosError(DosLastFailure()), Dir + "/FULL.DAT: No space left on device")
+      << "the failure outlasts the calls that succeed after it";
 }
 
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
