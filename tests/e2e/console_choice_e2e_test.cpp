@@ -59,6 +59,9 @@ TEST_F(ConsoleChoice, ASettingThatNamesTheCallersLineIsRefused) {
   EXPECT_EQ(door.ExitCode(), 0);
   EXPECT_LT(door.Caller.Received.size(), 16u)
       << "no screen reached the caller, only the exit handler's colour";
+  EXPECT_NE(door.Stderr.find("quarrybox: ERROR: QUARRYBOX_CONSOLE names the caller's line!"),
+            std::string::npos)
+      << door.Stderr;
 }
 
 }  // namespace
