@@ -8,7 +8,7 @@
 
 #include <vterm.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"
 

@@ -19,7 +19,7 @@
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runner/runner.h"
 #include "sysop/add_entries.h"
 #include "util/text_helpers.h"

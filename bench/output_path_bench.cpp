@@ -20,8 +20,8 @@
 #include "door/door_start.h"
 #include "door/serial/uart.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/serial_ports.h"
+#include "platform/console/console.h"
+#include "platform/pc/serial_ports.h"
 #include "term/door_output.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "catalogue/catalogue_files.h"
 #include "door/caller_info.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/door_output.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"

@@ -11,7 +11,7 @@
 #include "door/status_line.h"
 #include "main/program.h"
 #include "platform/clock.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "runner/runner.h"
 #include "sysop/activity_log.h"
 #include "term/door_output.h"

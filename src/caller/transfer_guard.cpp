@@ -1,7 +1,7 @@
 #include "caller/transfer_guard.h"
 
-#include "platform/dos_file.h"
-#include "platform/exec.h"
+#include "platform/dos/dos_file.h"
+#include "platform/exec/exec.h"
 #include "platform/halt.h"
 #include "sysop/activity_log.h"
 #include "util/file_helpers.h"

@@ -3,8 +3,8 @@
 #include "catalogue/busy_lock.h"
 
 #include "platform/clock.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"

@@ -7,8 +7,8 @@
 #include "catalogue/record_layout.h"
 #include "catalogue/records.h"
 #include "catalogue/records_internal.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 
 MarkEntry CurrentMark;
 int32_t MarkCount = 0;

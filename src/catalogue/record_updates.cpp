@@ -5,7 +5,7 @@
 #include "catalogue/record_layout.h"
 #include "catalogue/records.h"
 #include "catalogue/records_internal.h"
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 #include "util/text_helpers.h"
 
 bool UpdateFileEntry(int32_t position, const std::function<bool(FileEntry&)>& change) {

@@ -9,8 +9,8 @@
 #include "catalogue/record_layout.h"
 #include "catalogue/records_internal.h"
 #include "catalogue/sound_settings.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 
 FileEntry CurrentEntry;

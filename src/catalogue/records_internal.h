@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "catalogue/records.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 extern const char* const CataloguePath;  // "data\Stats.Dat"
 extern const char* const SettingsPath;   // "data\Stats2.Dat"

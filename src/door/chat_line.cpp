@@ -9,7 +9,7 @@
 #include "door/serial/uart.h"
 #include "door/status_line.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/idle.h"
 #include "term/door_output.h"
 

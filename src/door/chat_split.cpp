@@ -7,7 +7,7 @@
 #include "door/key_input.h"
 #include "door/screen_save.h"
 #include "door/serial/uart.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/idle.h"
 #include "term/door_output.h"
 

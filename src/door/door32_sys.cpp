@@ -1,7 +1,7 @@
 // DOOR32.SYS, the drop file of current BBS software: the comm type on line 1 says how
 // the caller is connected.
 #include "door/drop_files_internal.h"
-#include "platform/serial_ports.h"
+#include "platform/pc/serial_ports.h"
 #include "util/text_helpers.h"
 
 namespace {

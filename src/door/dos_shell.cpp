@@ -7,9 +7,9 @@
 
 #include "door/caller_info.h"
 #include "door/screen_save.h"
-#include "platform/console.h"
-#include "platform/exec.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/exec/exec.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "term/door_output.h"
 

@@ -2,7 +2,7 @@
 #include "door/drop_files.h"
 #include "door/drop_files_internal.h"
 #include "door/startup_report.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "util/text_helpers.h"
 
 namespace {

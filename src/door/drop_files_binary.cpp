@@ -5,7 +5,7 @@
 
 #include "door/drop_files.h"
 #include "door/drop_files_internal.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "util/text_helpers.h"
 
 namespace {

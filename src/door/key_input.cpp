@@ -8,10 +8,10 @@
 #include "door/serial/uart.h"
 #include "door/status_line.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "platform/idle.h"
-#include "platform/interrupts.h"
+#include "platform/pc/software_interrupts.h"
 #include "term/door_output.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "door/local_logon.h"
 
 #include "door/startup_report.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "util/text_helpers.h"
 
 namespace {

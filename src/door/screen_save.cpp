@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/caller_info.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/door_output.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "door/startup_report.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 
 namespace {

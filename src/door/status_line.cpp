@@ -9,7 +9,7 @@
 #include "door/chat.h"
 #include "door/dos_shell.h"
 #include "door/key_input.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "term/ansi_emulator.h"
 #include "util/text_helpers.h"

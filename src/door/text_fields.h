@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 
 // Fields of the door configuration and the text drop files, read line by line. The
 // first failing read is remembered and every later read leaves its field alone, so a

@@ -3,7 +3,7 @@
 
 #include "door/door_start.h"
 #include "main/program.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runner/runner.h"
 
 int main(int argc, char** argv) {

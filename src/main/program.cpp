@@ -8,7 +8,7 @@
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "main/screens.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/activity_log.h"
 #include "sysop/sysop_settings.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/serial_ports.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_error.h"
+#include "platform/pc/serial_ports.h"
 #include "platform/standard_error.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // drive C and its host names.
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/exec.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/exec/exec.h"
 #include "runner/program_search.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // in the directories of PATH only; and the command interpreter named by COMSPEC.
 #include "runner/program_search.h"
 
-#include "platform/exec.h"
+#include "platform/exec/exec.h"
 #include "runner/redirection.h"
 #include "runner/runner.h"
 

@@ -2,7 +2,7 @@
 #include "runner/swap.h"
 
 #include "door/caller_info.h"
-#include "platform/exec.h"
+#include "platform/exec/exec.h"
 
 int PrepareSwap() { return 0; }
 

@@ -2,10 +2,10 @@
 #include "sysop/activity_log.h"
 
 #include "platform/clock.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"

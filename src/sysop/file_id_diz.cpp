@@ -3,10 +3,10 @@
 
 #include "catalogue/records.h"
 #include "door/status_line.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 #include "runner/runner.h"
 #include "sysop/add_entries.h"
 #include "term/door_output.h"

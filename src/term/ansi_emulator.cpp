@@ -2,7 +2,7 @@
 // idle, ESC alone is after-ESC, ESC [ is after-bracket, anything longer holds parameters.
 #include "term/ansi_emulator.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "util/text_helpers.h"
 
 namespace {

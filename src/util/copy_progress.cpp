@@ -6,9 +6,9 @@
 #include <array>
 
 #include "door/caller_info.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"

@@ -1,9 +1,9 @@
 // Presence tests, file lengths and the removal of a directory tree.
 #include "util/file_helpers.h"
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_search.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_search.h"
 #include "platform/halt.h"
 #include "util/text_helpers.h"
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "util/file_helpers.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/local_screen.h"
 #include "support/record_files.h"

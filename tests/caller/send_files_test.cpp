@@ -9,7 +9,7 @@
 #include "caller/catalogue_fixture.h"
 #include "caller/send_files.h"
 #include "caller/transfer_guard.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "platform/idle.h"
 #include "platform/signals.h"
 #include "runner/runner.h"

@@ -9,7 +9,7 @@
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door_test_support.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/temp_dir.h"
 

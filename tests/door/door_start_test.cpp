@@ -11,10 +11,10 @@
 
 #include "door/caller_info.h"
 #include "door_test_support.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "platform/idle.h"
-#include "platform/interrupts.h"
+#include "platform/pc/software_interrupts.h"
 #include "platform/signals.h"
 #include "support/temp_dir.h"
 #include "term/ansi_emulator.h"

@@ -10,7 +10,7 @@
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/local_screen.h"
 

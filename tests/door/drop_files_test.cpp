@@ -14,7 +14,7 @@
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door_test_support.h"
-#include "platform/serial_ports.h"
+#include "platform/pc/serial_ports.h"
 #include "support/temp_dir.h"
 #include "util/text_helpers.h"
 

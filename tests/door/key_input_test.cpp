@@ -13,10 +13,10 @@
 #include "door/status_line.h"
 #include "door_test_support.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "platform/idle.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/pc_ports.h"
 
 namespace {
 

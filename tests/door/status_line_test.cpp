@@ -7,7 +7,7 @@
 
 #include "door/caller_info.h"
 #include "door_test_support.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 

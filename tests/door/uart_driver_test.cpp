@@ -15,8 +15,8 @@
 #include "door_test_support.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/interrupt_vectors.h"
+#include "platform/pc/pc_ports.h"
 #include "term/door_output.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace e2e {
 

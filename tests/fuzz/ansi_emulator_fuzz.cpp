@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/ansi_emulator.h"
 
 namespace {

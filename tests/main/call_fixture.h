@@ -13,9 +13,9 @@
 #include "door/door_start.h"
 #include "main/program.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
 

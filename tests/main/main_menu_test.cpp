@@ -7,7 +7,7 @@
 #include "main/program.h"
 #include "main/call_fixture.h"
 #include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"

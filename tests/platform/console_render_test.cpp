@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/settings.h"
 
 namespace {

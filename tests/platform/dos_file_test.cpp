@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <functional>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "temp_dir_fixture.h"
 
 namespace {

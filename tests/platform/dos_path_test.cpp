@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 #include "temp_dir_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <climits>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_search.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_search.h"
 #include "temp_dir_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/key_decode.h"
+#include "platform/console/console.h"
+#include "platform/console/key_decode.h"
 
 namespace {
 

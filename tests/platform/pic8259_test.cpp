@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/idle.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_machine.h"
-#include "platform/pc_ports.h"
-#include "platform/pic8259.h"
-#include "platform/serial_ports.h"
+#include "platform/pc/interrupt_vectors.h"
+#include "platform/pc/pc_machine.h"
+#include "platform/pc/pc_ports.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/serial_ports.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
-#include "platform/line.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_ports.h"
-#include "platform/serial_internal.h"
-#include "platform/serial_ports.h"
+#include "platform/line/line.h"
+#include "platform/pc/interrupt_vectors.h"
+#include "platform/pc/pc_ports.h"
+#include "platform/pc/serial_internal.h"
+#include "platform/pc/serial_ports.h"
 
 namespace {
 

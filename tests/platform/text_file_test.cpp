@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/text_file.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/text_file.h"
 #include "temp_dir_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/uart16550.h"
+#include "platform/pc/uart16550.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <chrono>
 
-#include "platform/pc_ports.h"
-#include "platform/serial_ports.h"
+#include "platform/pc/pc_ports.h"
+#include "platform/pc/serial_ports.h"
 #include "platform/signals.h"
 #include "runner_fixture.h"
 

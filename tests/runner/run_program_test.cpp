@@ -1,7 +1,7 @@
 // RunProgram: the run, batch files through the interpreter, the failure codes with
 // their red lines on both screens, a program's own failure on the local screen, and red
 // in force afterwards.
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runner_fixture.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "door/caller_info.h"
-#include "platform/exec.h"
+#include "platform/exec/exec.h"
 #include "platform/settings.h"
 #include "runner/runner.h"
 #include "support/captured_line.h"

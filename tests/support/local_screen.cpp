@@ -1,6 +1,6 @@
 #include "support/local_screen.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/ansi_emulator.h"
 
 void ResetLocalScreen() {

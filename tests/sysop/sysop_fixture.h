@@ -7,7 +7,7 @@
 #include "caller/catalogue_fixture.h"
 #include "catalogue/records.h"
 #include "main/call_fixture.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
 #include "sysop/activity_log.h"
 #include "util/file_helpers.h"

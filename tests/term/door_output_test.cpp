@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/caller_info.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
 #include "term/ansi_emulator.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/caller_info.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"

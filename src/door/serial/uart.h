@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc_interrupts.h"
+#include "platform/pc/interrupt_vectors.h"
 
 // The door's own interrupt-driven driver for one of the PC serial ports COM1..COM4,
 // with the modem operations built on it. Receiving runs in ReceiveInterrupt; sending is

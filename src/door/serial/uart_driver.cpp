@@ -2,7 +2,7 @@
 #include "door/caller_info.h"
 #include "door/serial/uart.h"
 #include "door/serial/uart_registers.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/pc_ports.h"
 
 using namespace uart;
 

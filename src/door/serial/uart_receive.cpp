@@ -1,7 +1,7 @@
 // The receive interrupt and the main code's side of the receive ring.
 #include "door/serial/uart.h"
 #include "door/serial/uart_registers.h"
-#include "platform/pc_ports.h"
+#include "platform/pc/pc_ports.h"
 
 using namespace uart;
 

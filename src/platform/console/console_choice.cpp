@@ -1,0 +1,83 @@
+// Which terminal is the sysop's screen. It must never be the caller's line: under BBS
+// software the door's controlling terminal is often the caller's pty, and a sysop's
+// screen drawn there would reach the caller.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/console/console_internal.h"
+#include "platform/pc/serial_ports.h"
+#include "platform/settings.h"
+
+namespace {
+
+struct ConsoleChoice {
+  std::string Path;
+  dev_t Device = 0;     // the terminal device, 0 when unknown
+  bool Waiting = false;  // it may be the caller's line: nothing shown until ConsoleBeside
+};
+ConsoleChoice Choice;
+
+dev_t TerminalAt(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
+}
+
+dev_t TerminalOf(int fd) { return TerminalAt("/proc/self/fd/" + std::to_string(fd)); }
+
+// /dev/tty itself tells nothing of the device behind it; the process's status does.
+dev_t ControllingTerminal() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t name = stat.rfind(')');
+  if (name == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(name + 1));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  unsigned long tty = 0;
+  if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0) return 0;
+  // Major in bits 8..19, minor in bits 0..7 and 20..31.
+  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
+// The terminals a COM line's setting may stand for: "stdio" is standard input and output.
+std::vector<dev_t> TerminalsOfSetting(const std::string& setting) {
+  if (setting == "stdio") return {TerminalOf(0), TerminalOf(1)};
+  if (setting.rfind("fd:", 0) == 0) return {TerminalAt("/proc/self/fd/" + setting.substr(3))};
+  return {TerminalAt(setting)};
+}
+
+bool SomeLineMayBe(dev_t device) {
+  for (const std::string& setting : PlatformConfig().Com)
+    for (dev_t line : TerminalsOfSetting(setting))
+      if (line == device) return true;
+  return false;
+}
+
+}  // namespace
+
+void ConsoleStart() {
+  const PlatformSettings& s = PlatformConfig();
+  if (s.Console.empty() || s.Console == "none") return;
+  Choice = ConsoleChoice{};
+  Choice.Path = s.Console == "tty" ? "/dev/tty" : s.Console;
+  Choice.Device = s.Console == "tty" ? ControllingTerminal() : TerminalAt(Choice.Path);
+  Choice.Waiting = Choice.Device != 0 && SomeLineMayBe(Choice.Device);
+  if (!Choice.Waiting) StartRenderer(Choice.Path);
+}
+
+bool ConsoleBeside(int port) {
+  if (!Choice.Waiting) return true;
+  Choice.Waiting = false;
+  int line = ComLineFd(port);
+  if (line < 0 || TerminalOf(line) != Choice.Device) {
+    StartRenderer(Choice.Path);
+    return true;
+  }
+  return !PlatformConfig().ConsoleSet;
+}

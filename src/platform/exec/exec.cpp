@@ -1,0 +1,292 @@
+// Program start: the child's handles 0 to 4 as DOS gives them, the redirections over
+// them, the sysop's terminal handed over, never a shell in between.
+#include "platform/exec/exec.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/exec/exec_internal.h"
+#include "platform/pc/serial_ports.h"
+
+namespace {
+
+constexpr int HandleCount = 5;
+constexpr int ErrInvalidFormat = 11;
+// A program's report of why it failed is its last few lines.
+constexpr size_t ErrorLineCount = 3;
+
+// Descriptors the door opened for one run, closed again afterwards.
+struct RunFiles {
+  int Redirected[3] = {-1, -1, -1};
+  int Null = -1;
+  int ErrorPipe = -1;  // the program's end of its standard error's passage
+};
+
+struct ChildHandles {
+  int Source[HandleCount] = {-1, -1, -1, -1, -1};
+  int Foreground = -1;  // the door's controlling terminal among them, when it owns it
+  int Line = -1;        // the caller's line, watched for a hang-up
+  // The sysop's terminal among them when it is not the door's controlling terminal (the
+  // caller's line is, under a BBS): the child takes it as its own in a new session, or
+  // an interactive program there would stop itself for want of job control.
+  int Session = -1;
+};
+
+std::vector<std::string> SplitTail(const std::string& tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+int OpenAppending(const std::string& name, DosFile& file) {
+  int err = DosOpen(name, AccessReadWrite, file);
+  if (err == ErrFileNotFound) return DosCreate(name, file);
+  if (err) return err;
+  int32_t end;
+  if ((err = DosSeekEnd(file, end))) DosClose(file);
+  return err;
+}
+
+int OpenTarget(int handle, const std::string& target, int& fd) {
+  DosFile file;
+  int err;
+  if (handle == 0) {
+    err = DosOpen(target, AccessRead, file);
+  } else if (!target.empty() && target[0] == '>') {
+    err = OpenAppending(target.substr(1), file);
+  } else {
+    err = DosCreate(target, file);
+  }
+  fd = err ? -1 : file.Fd;
+  return err;
+}
+
+void CloseRunFiles(RunFiles& files) {
+  for (int& fd : files.Redirected) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  for (int* fd : {&files.Null, &files.ErrorPipe}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+// Input, output, error in this order; the first error undoes the ones before it.
+int OpenRedirections(const DosExecRequest& request, RunFiles& files) {
+  const std::string* targets[3] = {&request.Input, &request.Output, &request.Error};
+  for (int h = 0; h < 3; ++h) {
+    if (targets[h]->empty()) continue;
+    if (int err = OpenTarget(h, *targets[h], files.Redirected[h])) {
+      CloseRunFiles(files);
+      return err;
+    }
+  }
+  return DosOk;
+}
+
+bool OwnsTerminal(int fd) { return isatty(fd) && tcgetpgrp(fd) == getpgrp(); }
+
+ChildHandles ChooseHandles(const DosExecRequest& request, const RunFiles& files) {
+  ChildHandles h;
+  int console = ConsoleTerminalFd();
+  int standard = console >= 0 ? console : files.Null;
+  int line = request.AuxPort >= 1 && request.AuxPort <= 4 ? ComLineFd(request.AuxPort) : -1;
+  for (int i = 0; i < 3; ++i)
+    h.Source[i] = files.Redirected[i] >= 0 ? files.Redirected[i] : standard;
+  if (files.Redirected[2] < 0 && files.ErrorPipe >= 0) h.Source[2] = files.ErrorPipe;
+  h.Source[3] = line >= 0 ? line : files.Null;
+  h.Line = line;
+  h.Source[4] = files.Null;
+  for (int fd : h.Source)
+    if (h.Foreground < 0 && OwnsTerminal(fd)) h.Foreground = fd;
+  for (int i = 0; i < 3; ++i)
+    if (h.Foreground < 0 && console >= 0 && h.Source[i] == console) h.Session = console;
+  return h;
+}
+
+void DefaultSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+    sigaction(s, &action, nullptr);
+}
+
+[[noreturn]] void ChildFailed(int report) {
+  int code = errno;
+  (void)!write(report, &code, sizeof code);
+  _exit(127);
+}
+
+// After fork: only async-signal-safe calls from here to the exec.
+[[noreturn]] void StartChild(const ChildHandles& h, int report, const char* path,
+                             char* const argv[]) {
+  if (h.Session >= 0) {
+    setsid();
+    ioctl(h.Session, TIOCSCTTY, 0);
+  } else {
+    setpgid(0, 0);
+  }
+  if (h.Foreground >= 0) {
+    signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
+    tcsetpgrp(h.Foreground, getpid());
+  }
+  DefaultSignals();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Everything the child keeps goes above 4 first, so that no dup2 below overwrites a
+  // source still to be placed.
+  report = fcntl(report, F_DUPFD_CLOEXEC, HandleCount);
+  if (report < 0) _exit(127);
+  int moved[HandleCount];
+  for (int i = 0; i < HandleCount; ++i)
+    if ((moved[i] = fcntl(h.Source[i], F_DUPFD, HandleCount)) < 0) ChildFailed(report);
+  for (int i = 0; i < HandleCount; ++i)
+    if (dup2(moved[i], i) < 0) ChildFailed(report);
+  close_range(HandleCount, static_cast<unsigned>(report - 1), 0);
+  close_range(static_cast<unsigned>(report + 1), ~0U, 0);
+  execv(path, argv);
+  ChildFailed(report);
+}
+
+DosExecResult NotRun(DosExecOutcome outcome, int dosError) {
+  DosExecResult result;
+  result.Outcome = outcome;
+  result.DosError = dosError;
+  return result;
+}
+
+int ExecError(int hostErrno) {
+  return hostErrno == ENOEXEC ? ErrInvalidFormat : DosErrorFromErrno(hostErrno);
+}
+
+// The door may already be in the background here (the child took the terminal first,
+// or has it now): without SIGTTOU blocked that would stop the door.
+void HandTerminal(int fd, pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(fd, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The stop signals stay blocked from before the fork until the wait is over, so that
+// none slips past the wait's check (the child unblocks them for itself).
+sigset_t BlockStopSignals() {
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  for (int s : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stops, s);
+  sigprocmask(SIG_BLOCK, &stops, &old);
+  return old;
+}
+
+void SetResult(int status, DosExecResult& result) {
+  result.Outcome = ExecRan;
+  if (WIFSIGNALED(status)) {
+    int signal = WTERMSIG(status);
+    result.TerminationType = signal == SIGINT ? 1 : 2;
+    result.ExitCode = (128 + signal) & 0xFF;
+  } else {
+    result.TerminationType = 0;
+    result.ExitCode = WEXITSTATUS(status);
+  }
+}
+
+void Spawn(const std::string& path, char* const argv[], const ChildHandles& h,
+           ChildWatch& watch, RunFiles& files, DosExecResult& result) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result = NotRun(ExecFailed, ExecError(errno));
+    return;
+  }
+  sigset_t old = BlockStopSignals();
+  pid_t pid = fork();
+  int forkErrno = errno;
+  if (pid == 0) StartChild(h, report[1], path.c_str(), argv);
+  close(report[1]);
+  // Only the program holds its end now: its passage ends with it.
+  if (files.ErrorPipe >= 0) close(files.ErrorPipe);
+  files.ErrorPipe = -1;
+  if (pid < 0) {
+    result = NotRun(ExecFailed, ExecError(forkErrno));
+  } else {
+    // As the child does, whichever of the two runs first; a session leader to be must
+    // not be made a group leader first.
+    if (h.Session < 0) setpgid(pid, pid);
+    if (h.Foreground >= 0) HandTerminal(h.Foreground, pid);
+    int code = 0;
+    ssize_t n;
+    while ((n = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    int status = 0;
+    if (n == static_cast<ssize_t>(sizeof code)) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      result = NotRun(ExecFailed, ExecError(code));
+    } else {
+      status = WaitForChild(pid, watch, old);
+      SetResult(status, result);
+    }
+    if (h.Foreground >= 0) HandTerminal(h.Foreground, getpgrp());
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  close(report[0]);
+}
+
+}  // namespace
+
+DosExecResult DosExec(const DosExecRequest& request) {
+  DosExecResult result;
+  std::string path;
+  if (int err = ResolveDosPath(request.Program, path)) return NotRun(ExecFailed, err);
+  RunFiles files;
+  if (int err = OpenRedirections(request, files)) return NotRun(ExecRedirectionFailed, err);
+  files.Null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (files.Null < 0) {
+    int err = ExecError(errno);
+    CloseRunFiles(files);
+    return NotRun(ExecFailed, err);
+  }
+  std::vector<std::string> words = SplitTail(request.Tail);
+  words.insert(words.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  ErrorPassage errors;
+  if (!request.Interactive && request.Error.empty())
+    files.ErrorPipe = OpenErrorPassage(errors, ConsoleTerminalFd());
+  FlushLines();
+  ChildHandles handles = ChooseHandles(request, files);
+  ChildWatch watch{handles.Line, request.AuxPort, errors.ReadFd >= 0 ? &errors : nullptr};
+  ConsoleSuspend();
+  Spawn(path, argv.data(), handles, watch, files, result);
+  ConsoleResume();
+  ResumeLines();
+  CloseRunFiles(files);
+  result.ErrorLines = CloseErrorPassage(errors, ErrorLineCount);
+  return result;
+}

@@ -1,0 +1,122 @@
+// The wait for an outside program: blocked in ppoll on the child's pidfd and the
+// caller's line, never spinning, so that a hang-up or a stop request meanwhile is
+// acted on at once.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/exec/exec_internal.h"
+#include "platform/pc/serial_internal.h"
+#include "platform/signals.h"
+
+namespace {
+
+// Time for the program to end after SIGHUP before SIGKILL ends it.
+constexpr int64_t EndGraceMs = 2000;
+// A modem port's carrier is only seen in its modem status: asked once a second.
+constexpr int CarrierCheckMs = 1000;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool HasModemLines(int port) {
+  if (port < 1 || port > ComCount) return false;
+  ComPort& c = Com(port - 1);
+  return c.Attached && !c.Line.Gone && c.Line.HasModemLines;
+}
+
+bool CarrierLost(int port) {
+  if (!HasModemLines(port)) return false;
+  Line& line = Com(port - 1).Line;
+  return !line.Ops->ModemLines(line).Dcd;
+}
+
+int BlockingWait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// A kernel before 5.3 has no pidfd: no hang-up watch, and standard error is taken until
+// its writers have closed it.
+int BlindWait(pid_t pid, const ChildWatch& watch) {
+  if (watch.Errors) {
+    fcntl(watch.Errors->ReadFd, F_SETFL, 0);
+    while (PassErrors(*watch.Errors)) {
+    }
+  }
+  return BlockingWait(pid);
+}
+
+struct Ending {
+  bool Started = false;
+  bool Killed = false;
+  int64_t KillAt = 0;
+};
+
+void EndGroup(pid_t group, Ending& ending) {
+  ending.Started = true;
+  ending.KillAt = NowMs() + EndGraceMs;
+  kill(-group, SIGHUP);
+  kill(-group, SIGCONT);  // a stopped program must run to see the hang-up
+}
+
+int PollTimeout(const Ending& ending, bool modem) {
+  if (ending.Started && !ending.Killed) {
+    int64_t left = ending.KillAt - NowMs();
+    return left > 0 ? int(left) : 0;
+  }
+  return modem && !ending.Started ? CarrierCheckMs : -1;
+}
+
+timespec* AsTimespec(int ms, timespec& ts) {
+  if (ms < 0) return nullptr;
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = long(ms % 1000) * 1000000;
+  return &ts;
+}
+
+}  // namespace
+
+int WaitForChild(pid_t pid, const ChildWatch& watch, const sigset_t& waitMask) {
+  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return BlindWait(pid, watch);
+  bool modem = HasModemLines(watch.Port);
+  bool lineClosed = false;
+  bool errorsOpen = watch.Errors != nullptr;
+  Ending ending;
+  for (;;) {
+    if (!ending.Started &&
+        (lineClosed || HangupReceived() || StopRequestPending() || CarrierLost(watch.Port)))
+      EndGroup(pid, ending);
+    if (ending.Started && !ending.Killed && NowMs() >= ending.KillAt) {
+      kill(-pid, SIGKILL);
+      ending.Killed = true;
+    }
+    pollfd fds[3] = {{pidfd, POLLIN, 0},
+                     {errorsOpen ? watch.Errors->ReadFd : -1, POLLIN, 0},
+                     {ending.Started ? -1 : watch.LineFd, POLLRDHUP, 0}};
+    timespec ts;
+    int ready = ppoll(fds, 3, AsTimespec(PollTimeout(ending, modem), ts), &waitMask);
+    if (ready < 0) continue;  // a signal: looked at above
+    if (fds[1].revents) errorsOpen = PassErrors(*watch.Errors);
+    if (fds[0].revents) break;
+    if (fds[2].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) lineClosed = true;
+  }
+  // Whatever of the group outlived its leader after a hang-up goes with it; the
+  // group's id cannot be reused before the leader is reaped.
+  if (ending.Started) kill(-pid, SIGKILL);
+  if (watch.Errors) PassErrors(*watch.Errors);  // the last words before the end
+  close(pidfd);
+  return BlockingWait(pid);
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/pc/pic8259.h"
+
+// Inside the emulated PC: the wiring between the port map, the interrupt controllers,
+// the UARTs and the interrupt points.
+
+// The two interrupt controllers of the machine.
+PicPair& MachinePics();
+
+// A device's interrupt request line 0..15.
+void SetIrqLine(int irq, bool raised);
+
+// Runs the installed handler of every request the controllers let through while the
+// interrupt flag is set, each at most once per call (the interrupt point).
+void DeliverInterrupts();
+
+// True while a hardware interrupt handler runs.
+bool InInterruptHandler();
+
+// Power-on state of the vectors, the flag and the controllers (tests).
+void ResetInterrupts();
+
+// The UARTs behind the port map: index 0..3 for COM1..COM4.
+uint8_t ComRead(int index, uint8_t reg);
+void ComWrite(int index, uint8_t reg, uint8_t value);
+
+// Something in the machine changed state: a poll of the ports is not standing still.
+void NoteMachineProgress();
+uint64_t MachineProgress();
+
+// The door is waiting by itself: its polling so far was no busy loop.
+void ForgetPolling();
+
+// Registers the serial interrupt-point and wait steps (once).
+void StartSerialService();
+
+// Tests: power-on state of the port map's polling watch.
+void ResetPortPolling();

@@ -1,0 +1,172 @@
+// The four serial ports: UARTs wired to the interrupt lines, each bridged to the host
+// line its setting names, opened when the door first touches the port.
+#include "platform/pc/serial_ports.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cerrno>
+
+#include "platform/clock_internal.h"
+#include "platform/pc/pc_machine.h"
+#include "platform/pc/serial_internal.h"
+#include "platform/settings.h"
+
+namespace {
+
+constexpr int StandardIrq[ComCount] = {4, 3, 4, 3};
+
+struct SerialState {
+  ComPort Ports[ComCount];
+  bool Ready = false;
+};
+SerialState State;
+
+// Two cards jumpered to one line: either one raises it.
+void DriveIrqLine(int irq) {
+  bool raised = false;
+  for (const ComPort& c : State.Ports)
+    if (c.Irq == irq && c.Uart.IrqRaised) raised = true;
+  SetIrqLine(irq, raised);
+}
+
+void SetIrq(void* context, bool) { DriveIrqLine(static_cast<ComPort*>(context)->Irq); }
+
+bool Transmit(void* context, uint8_t byte) {
+  ComPort& c = *static_cast<ComPort*>(context);
+  if (!c.Attached || c.Line.Gone) return true;  // nobody on the wire
+  if (OutputFull(c)) {
+    SendLine(c.Line);
+    if (OutputFull(c)) {
+      c.Blocked = true;
+      return false;
+    }
+  }
+  if (c.Line.Out.empty()) c.PendingSince = MonotonicMicros();
+  c.Line.Ops->Queue(c.Line, byte);
+  return true;
+}
+
+void PowerOn() {
+  for (int i = 0; i < ComCount; ++i) {
+    ComPort& c = State.Ports[i];
+    c = ComPort{};
+    c.Index = i;
+    c.Irq = StandardIrq[i];
+    c.Uart.Frontend = {&c, Transmit, SetIrq};
+    UartReset(c.Uart);
+  }
+  State.Ready = true;
+}
+
+bool StdioTaken() {
+  for (const ComPort& c : State.Ports)
+    if (c.Attached && c.Line.IsStdio) return true;
+  return false;
+}
+
+void OpenConfiguredLine(ComPort& c) {
+  c.Tried = true;
+  const std::string& setting = PlatformConfig().Com[c.Index];
+  // One caller on standard input and output: a second port there has no line.
+  if (setting == "stdio" && StdioTaken()) return;
+  if (!OpenLine(c.Line, setting)) {
+    std::fprintf(stderr, "COM%d: cannot open %s: %s\n", c.Index + 1, setting.c_str(),
+                 std::strerror(errno));
+    c.Line = Line{};
+    return;
+  }
+  LineAttached(c);
+}
+
+ComPort* Port(int port) { return port >= 1 && port <= ComCount ? &Com(port - 1) : nullptr; }
+
+}  // namespace
+
+ComPort& Com(int index) {
+  if (!State.Ready) PowerOn();
+  return State.Ports[index];
+}
+
+void LineAttached(ComPort& c) {
+  c.Attached = true;
+  c.Divisor = c.Uart.Divisor;
+  c.Format = c.Uart.Lcr & static_cast<uint8_t>(~LcrDlab);
+  c.Line.DtrUp = c.Uart.Mcr & McrDtr;
+  c.Line.RtsUp = c.Uart.Mcr & McrRts;
+  StartSerialService();
+  UpdateWatches(c);
+}
+
+void DetachLine(ComPort& c) {
+  if (!c.Attached) return;
+  c.Attached = false;
+  UpdateWatches(c);
+  CloseLine(c.Line);
+  c.Line = Line{};
+  c.Blocked = false;
+}
+
+uint8_t ComRead(int index, uint8_t reg) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  bool takesByte = reg == UartRbrThr && !(c.Uart.Lcr & LcrDlab) && c.Uart.Rx.Count > 0;
+  uint8_t value = UartRead(c.Uart, reg);
+  if (takesByte) NoteMachineProgress();
+  return value;
+}
+
+void ComWrite(int index, uint8_t reg, uint8_t value) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  UartWrite(c.Uart, reg, value);
+}
+
+void FlushLines() {
+  for (int i = 0; i < ComCount; ++i) FlushPort(Com(i));
+}
+
+void CloseLines() {
+  FlushLines();
+  for (int i = 0; i < ComCount; ++i) DetachLine(Com(i));
+}
+
+int ComLineFd(int port) {
+  ComPort* c = Port(port);
+  if (!c || !c->Attached || c->Line.Gone) return -1;
+  return c->Line.ChildFd;
+}
+
+void ResumeLines() {
+  for (int i = 0; i < ComCount; ++i)
+    if (Com(i).Attached) ReapplyLineModes(Com(i).Line);
+}
+
+bool BindComToSocket(int port, int fd) {
+  ComPort* c = Port(port);
+  struct stat st {};
+  if (!c || fd < 0 || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  DetachLine(*c);
+  c->Tried = true;
+  if (!OpenSocketLine(c->Line, fd)) return false;
+  LineAttached(*c);
+  return true;
+}
+
+void SetComIrq(int port, int irq) {
+  ComPort* c = Port(port);
+  if (!c || irq < 0 || irq > 15 || irq == c->Irq) return;
+  int old = c->Irq;
+  c->Irq = irq;
+  DriveIrqLine(old);
+  DriveIrqLine(irq);
+}
+
+void ResetPcHardware() {
+  for (int i = 0; i < ComCount; ++i) DetachLine(Com(i));
+  ResetInterrupts();
+  ResetPortPolling();
+  ReloadPlatformConfig();
+  PowerOn();
+}
