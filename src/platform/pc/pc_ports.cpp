@@ -3,6 +3,7 @@
 #include "platform/pc/pc_ports.h"
 
 #include "platform/idle.h"
+#include "platform/pc/com_wiring.h"
 #include "platform/pc/pc_machine.h"
 
 namespace {
@@ -13,19 +14,17 @@ namespace {
 // times between two writes.
 constexpr int StillReadsBeforeWait = 8;
 
-constexpr uint16_t ComBases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-
-struct PortState {
+struct PortMapState {
   const PortBus* Bus = nullptr;
   uint64_t Progress = 0;
   uint64_t SeenProgress = 0;
   int StillReads = 0;
 };
-PortState State;
+PortMapState State;
 
 int ComIndex(uint16_t port) {
-  for (int i = 0; i < 4; ++i)
-    if ((port & ~7) == ComBases[i]) return i;
+  for (int i = 0; i < ComCount; ++i)
+    if ((port & ~7) == StandardCom[i].Base) return i;
   return -1;
 }
 

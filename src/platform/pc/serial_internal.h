@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/line/line.h"
+#include "platform/pc/com_wiring.h"
 #include "platform/pc/uart16550.h"
 
 // One serial port of the emulated PC: its UART, the host line bridged to it, and what
@@ -23,7 +24,6 @@ struct ComPort {
   int WatchedOut = -1;
 };
 
-constexpr int ComCount = 4;
 // Output collected beyond this is written at once; when the host cannot take it, THR
 // stays full and the driver waits.
 constexpr size_t LineOutLimit = 32768;

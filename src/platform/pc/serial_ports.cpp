@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int StandardIrq[ComCount] = {4, 3, 4, 3};
-
 struct SerialState {
   ComPort Ports[ComCount];
   bool Ready = false;
@@ -53,7 +51,7 @@ void PowerOn() {
     ComPort& c = State.Ports[i];
     c = ComPort{};
     c.Index = i;
-    c.Irq = StandardIrq[i];
+    c.Irq = StandardCom[i].Irq;
     c.Uart.Frontend = {&c, Transmit, SetIrq};
     UartReset(c.Uart);
   }
