@@ -12,19 +12,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/line/line_telnet.h"
+
 namespace {
-
-constexpr uint8_t Iac = 0xFF;
-constexpr uint8_t Sb = 0xFA;
-constexpr uint8_t Se = 0xF0;
-constexpr uint8_t Will = 0xFB;
-constexpr uint8_t Dont = 0xFE;
-constexpr uint8_t Cr = 0x0D;
-
-enum InputState : uint8_t { Data, AfterIac, AfterVerb, InSub, InSubAfterIac, AfterCr };
 
 // Reading a side stops while this much waits to be written to the other.
 constexpr size_t HighWater = 64 * 1024;
+constexpr size_t ChunkSize = 16384;
 
 // One end of the relay, read and written without blocking.
 struct End {
@@ -116,25 +110,43 @@ struct Relay {
   bool CallerGone = false;
   bool ProgramDone = false;  // its end of the pair is closed and drained
   std::string ToProgram, ToCaller;
-  TelnetInput Input;
+  TelnetState Wire;
 };
 
+// The door settled the options at the call's start, binary both ways: the transfer's
+// bytes pass as they are but for the escapes, and a request in the middle of it goes
+// unanswered.
+TelnetState TransferWire() {
+  TelnetState wire;
+  wire.CrLfIsEnter = false;
+  wire.Us[TelnetBinary] = OptionYes;
+  return wire;
+}
+
 void FromCaller(Relay& r) {
-  uint8_t buffer[16384];
+  uint8_t buffer[ChunkSize], data[ChunkSize];
   ssize_t n = ReadSome(r.Line, buffer, sizeof buffer);
   if (n < 0) r.CallerGone = true;
   if (n <= 0) return;
-  if (r.Telnet) DecodeTelnet(r.Input, buffer, static_cast<size_t>(n), r.ToProgram);
-  else r.ToProgram.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+  if (!r.Telnet) {
+    r.ToProgram.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    return;
+  }
+  std::string unanswered;
+  size_t kept = TelnetDecode(r.Wire, buffer, static_cast<size_t>(n), data, unanswered);
+  r.ToProgram.append(reinterpret_cast<char*>(data), kept);
 }
 
 void FromProgram(Relay& r) {
-  uint8_t buffer[16384];
+  uint8_t buffer[ChunkSize];
   ssize_t n = ReadSome(r.Program, buffer, sizeof buffer);
   if (n < 0) r.ProgramDone = true;
   if (n <= 0) return;
-  if (r.Telnet) EncodeTelnet(buffer, static_cast<size_t>(n), r.ToCaller);
-  else r.ToCaller.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+  if (!r.Telnet) {
+    r.ToCaller.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) TelnetEncode(r.Wire, buffer[i], r.ToCaller);
 }
 
 void Pass(Relay& r, const sigset_t& waitMask) {
@@ -161,48 +173,6 @@ int ExitCodeOf(int status) {
 
 }  // namespace
 
-void DecodeTelnet(TelnetInput& input, const uint8_t* bytes, size_t n, std::string& data) {
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t b = bytes[i];
-    switch (input.State) {
-      case AfterCr:
-        input.State = Data;
-        if (b == 0) break;
-        [[fallthrough]];
-      case Data:
-        if (b == Iac) {
-          input.State = AfterIac;
-        } else {
-          data += static_cast<char>(b);
-          if (b == Cr) input.State = AfterCr;
-        }
-        break;
-      case AfterIac:
-        if (b == Iac) {
-          data += static_cast<char>(Iac);
-          input.State = Data;
-        } else if (b >= Will && b <= Dont) {
-          input.State = AfterVerb;
-        } else {
-          input.State = b == Sb ? InSub : Data;
-        }
-        break;
-      case AfterVerb: input.State = Data; break;
-      case InSub:
-        if (b == Iac) input.State = InSubAfterIac;
-        break;
-      case InSubAfterIac: input.State = b == Se ? Data : InSub; break;
-    }
-  }
-}
-
-void EncodeTelnet(const uint8_t* bytes, size_t n, std::string& wire) {
-  for (size_t i = 0; i < n; ++i) {
-    wire += static_cast<char>(bytes[i]);
-    if (bytes[i] == Iac) wire += static_cast<char>(Iac);
-  }
-}
-
 int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -220,6 +190,7 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
   r.Line = LineEnd(lineFd);
   r.Program = {pair[0], true, true};
   r.Telnet = telnet;
+  r.Wire = TransferWire();
   bool signalled = false;
   while (!r.ProgramDone || (!r.CallerGone && !r.ToCaller.empty())) {
     if (!signalled && (r.CallerGone || EndingSignal)) {

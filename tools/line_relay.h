@@ -10,16 +10,6 @@
 // ends (which on a pty throws away the last bytes it wrote, ZModem's "OO"), and on
 // telnet every 0xFF must be escaped and every command taken out.
 
-// The caller's side of a telnet line: commands (option negotiation, subnegotiation,
-// the two-byte commands) are dropped, an escaped 0xFF becomes one data byte and the
-// NUL a telnet client sends after a bare CR is dropped.
-struct TelnetInput {
-  uint8_t State = 0;
-};
-void DecodeTelnet(TelnetInput& input, const uint8_t* bytes, size_t n, std::string& data);
-// The program's side: every 0xFF doubled.
-void EncodeTelnet(const uint8_t* bytes, size_t n, std::string& wire);
-
 // Runs argv (argv[0] a host path) relayed to lineFd, telnet-translated when asked,
 // until the program ends and its output has gone out. Returns its exit code (128 + the
 // signal for a signal's end); 127 when it could not be started.

@@ -61,7 +61,7 @@ void Negotiate(TelnetState& t, uint8_t option, std::string& out) {
 
 // Enter arrives as CR LF or CR NUL from most clients: the door wants the CR alone.
 bool KeepData(TelnetState& t, uint8_t byte) {
-  bool follows = t.LastCr && (byte == '\n' || byte == 0);
+  bool follows = t.LastCr && ((t.CrLfIsEnter && byte == '\n') || byte == 0);
   t.LastCr = byte == '\r';
   return !follows;
 }

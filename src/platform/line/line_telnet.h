@@ -5,6 +5,7 @@
 
 // The telnet side of a socket line: option negotiation, commands taken out of the
 // caller's bytes, the caller's line ends made plain CR, 0xFF escaped on the way out.
+// The door's line and the relay that carries a transfer over the same socket share it.
 
 constexpr uint8_t TelnetIac = 0xFF;
 constexpr uint8_t TelnetDont = 0xFE;
@@ -24,6 +25,9 @@ struct TelnetState {
   uint8_t Mode = 0;     // where in a command the input is
   uint8_t Verb = 0;     // WILL, WONT, DO or DONT waiting for its option
   bool LastCr = false;  // the previous data byte was CR
+  // The door reads keys: an Enter sent as CR LF is one CR. A transfer's bytes keep
+  // their LF; only the NUL behind a bare CR goes in both.
+  bool CrLfIsEnter = true;
   TelnetOption Us[256] = {};   // options on our side
   TelnetOption Him[256] = {};  // options on the caller's side
 };
