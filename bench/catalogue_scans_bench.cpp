@@ -16,6 +16,7 @@
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
 #include "catalogue/caller_marks.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "platform/clock.h"
@@ -60,7 +61,7 @@ void StartCall() {
   CallerInfo.TimeLeft = 32767;
   CallerInfo.StartTime = {10, 0, 0, 0};
   CallerInfo.NodeNumber = 1;
-  CurrentProtocol = 'z';
+  Call.CurrentProtocol = 'z';
   DefaultSettings();
 }
 

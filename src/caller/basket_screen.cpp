@@ -5,8 +5,8 @@
 #include "caller/download_basket.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
-#include "main/program.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -70,7 +70,7 @@ std::string ProtocolName(char protocol) {
 std::string TransferTimeText(double size) {
   if (CallerInfo.BaudRate < 1) return "[ 0 min. 0 sec. ]";
   double seconds = size / (static_cast<double>(CallerInfo.BaudRate) /
-                           ProtocolDivisor(CurrentProtocol));
+                           ProtocolDivisor(Call.CurrentProtocol));
   double minutes = seconds / 60;
   std::string wholeSeconds = NumberToText(DigitsModulo60(RealToDigits(seconds, 10)));
   std::string wholeMinutes = minutes >= 1 ? RealToDigits(minutes, 10) : "0";

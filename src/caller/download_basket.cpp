@@ -4,7 +4,7 @@
 
 #include "caller/send_files.h"
 #include "catalogue/records.h"
-#include "main/program.h"
+#include "door/call_state.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
 #include "term/prompts.h"
@@ -37,7 +37,7 @@ void ShowCurrentProtocol() {
   ColorWhite();
   DoorWrite(": ");
   ColorLightCyan();
-  DoorWrite(ProtocolName(CurrentProtocol));
+  DoorWrite(ProtocolName(Call.CurrentProtocol));
   ColorWhite();
   DoorWriteLn(" ]");
 }
@@ -81,7 +81,7 @@ void ChooseProtocol() {
   char protocol = static_cast<char>(HotKeyPrompt("ZYXG") - 'A' + 'a');
   ColorLightCyan();
   Echo(ProtocolName(protocol));
-  CurrentProtocol = protocol;
+  Call.CurrentProtocol = protocol;
 }
 
 void DownloadBasket() {

@@ -6,14 +6,15 @@
 #include "caller/transfer_guard.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
+#include "door/activity_log.h"
+#include "door/call_end.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "door/serial/uart.h"
 #include "door/status_line.h"
-#include "main/program.h"
 #include "platform/clock.h"
 #include "platform/dos/dos_file.h"
 #include "runner/runner.h"
-#include "sysop/activity_log.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -38,14 +39,14 @@ std::string DriverArguments(const std::string& command, const std::string& files
 }
 
 const std::string& BatchCommand() {
-  switch (CurrentProtocol) {
+  switch (Call.CurrentProtocol) {
     case 'y': return Settings.YModemCmd;
     case 'g': return Settings.YModemGCmd;
     default: return Settings.ZModemCmd;
   }
 }
 
-std::string ProtocolLine() { return "Protocol " + ProtocolName(CurrentProtocol); }
+std::string ProtocolLine() { return "Protocol " + ProtocolName(Call.CurrentProtocol); }
 
 // The marks in use, in file order, read again from the marks file. A mark whose file is
 // offline is passed over: it is neither staged, sent nor logged as sent.
@@ -85,7 +86,7 @@ LogLines XModemFailure(const std::vector<std::string>& names, size_t first) {
 }
 
 LogLines Failure(const std::vector<std::string>& names) {
-  return CurrentProtocol == 'x' ? XModemFailure(names, 0) : BatchFailure(names);
+  return Call.CurrentProtocol == 'x' ? XModemFailure(names, 0) : BatchFailure(names);
 }
 
 void Log(const LogLines& lines) {
@@ -138,10 +139,7 @@ void SendBatch(const std::vector<std::string>& names) {
 void LogOff() {
   LogActivity("Logged off after transfer");
   if (CallerInfo.ComPort <= 0) return;
-  LogActivity(std::string(78, '\xC4'));
-  LogActivity("");
-  ShowClosingScreen();
-  if (KillLogPending) DeleteActivityLog();
+  EndCall();
   HangUp();
 }
 
@@ -182,7 +180,7 @@ void SendMarkedFiles(bool logoff) {
   std::vector<std::string> names = MarkedNames();
   if (!Staging.Complete) {
     Verdict(true, 0, Failure(names));
-  } else if (CurrentProtocol == 'x') {
+  } else if (Call.CurrentProtocol == 'x') {
     for (size_t i = 0; i < names.size(); ++i) SendOneByXModem(names, i);
   } else {
     SendBatch(names);

@@ -3,7 +3,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/exec/exec.h"
 #include "platform/halt.h"
-#include "sysop/activity_log.h"
+#include "door/activity_log.h"
 #include "util/file_helpers.h"
 
 namespace {

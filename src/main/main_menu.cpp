@@ -6,6 +6,7 @@
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
 #include "catalogue/records.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "main/screens.h"
@@ -77,7 +78,7 @@ void ShowMainMenu() {
   int indent = 6;
   for (const Command& command : Commands) {
     if (command.Label == nullptr) continue;
-    if (command.Key == 'S' && !SysopAccess) continue;
+    if (command.Key == 'S' && !Call.SysopAccess) continue;
     WriteMenuLine(indent, LeadWidth - indent, command.Key, command.Label);
     --indent;
   }
@@ -88,7 +89,7 @@ void MainMenu() {
   for (;;) {
     ShowMainMenu();
     WriteMenuPrompt();
-    char key = HotKeyPrompt(SysopAccess ? "XLDQTS?H" : "XLDTQ?H");
+    char key = HotKeyPrompt(Call.SysopAccess ? "XLDQTS?H" : "XLDTQ?H");
     const Command& command = CommandFor(key);
     ColorCyan();
     DoorWriteLn(command.Echo);

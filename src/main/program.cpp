@@ -5,37 +5,28 @@
 #include "catalogue/busy_lock.h"
 #include "catalogue/caller_marks.h"
 #include "catalogue/records.h"
+#include "door/activity_log.h"
+#include "door/call_end.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "main/screens.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
-#include "sysop/activity_log.h"
 #include "sysop/sysop_settings.h"
-#include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
-
-const char* const ProgramName = "QuarryBOX";
-const char* const ProgramVersion = "v1.1";
-const char* const BuildDate = "07/05/94";
-const char* const NoticeLine = "(C) 1994 OakenSOFT Software...";
-
-bool SysopAccess = false;
-char CurrentProtocol = 'z';
 
 namespace {
 
 const char* const StartDirectories[] = {"data", "files", "devi2zir"};
 const char* const CompanionFiles[] = {"devi2zir.doc", "devi2zir.exe", "wwiv.txt"};
 
-std::string Separator() { return std::string(78, '\xC4'); }
-
 void LogEntry() {
-  LogActivity(Separator());
+  LogActivity(LogSeparator());
   LogActivity(CutText(DateTimeStamp() + " :  " + CallerInfo.UserName +
                       " entered QuarryBOX on node # " + NumberToText(CallerInfo.NodeNumber)));
-  LogActivity(Separator());
+  LogActivity(LogSeparator());
 }
 
 bool ClearFlag(FileEntry& entry) {
@@ -56,16 +47,12 @@ void ClearLeftoverMarks() {
 
 }  // namespace
 
-std::string MenuTitle() {
-  return std::string(ProgramName) + " " + ProgramVersion + "  " + NoticeLine;
-}
-
 bool LocalLogon() { return CommandLine.size() > 2 && UpperText(CommandLine[2]) == "/L"; }
 
 void MainFlow() {
   // Ctrl-Break has no meaning on this console, so there is no check to switch off.
-  KillLogPending = false;
-  SysopAccess = false;
+  Call.KillLogPending = false;
+  Call.SysopAccess = false;
   CallerInfo.ProgramTitle = std::string(ProgramName) + " " + ProgramVersion;
   PrepareDirectories();
   UnlockBusy();  // a flag left by a node that died while holding it
@@ -73,10 +60,7 @@ void MainFlow() {
   PrepareCall();
   LogEntry();
   MainMenu();
-  LogActivity(Separator());
-  LogActivity("");
-  ShowClosingScreen();
-  if (KillLogPending) DeleteActivityLog();
+  EndCall();
   Halt(0);
 }
 
@@ -101,28 +85,6 @@ void PrepareCall() {
   CountFileEntries();
   ClearLeftoverMarks();
   // The person at the door's own keyboard is the sysop, whatever level the settings ask.
-  if (CallerInfo.SecurityLevel >= Settings.SysopSecLevel || LocalLogon()) SysopAccess = true;
-  CurrentProtocol = 'z';
-}
-
-void ShowClosingScreen() {
-  const std::string rule(1, '\xC4');
-  DoorNewLines(2);
-  ColorDarkGray();
-  DoorWriteLnRepeat(rule, 50);
-  ColorCyan();
-  DoorWrite(std::string(ProgramName) + " ");
-  ColorLightCyan();
-  DoorWrite(std::string(ProgramVersion) + " ");
-  ColorCyan();
-  DoorWriteLn(NoticeLine);
-  ColorCyan();
-  DoorWrite("Compiled ");
-  ColorWhite();
-  DoorWrite(": ");
-  ColorLightCyan();
-  DoorWriteLn(BuildDate);
-  ColorDarkGray();
-  DoorWriteLnRepeat(rule, 50);
-  DoorNewLines(2);
+  if (CallerInfo.SecurityLevel >= Settings.SysopSecLevel || LocalLogon()) Call.SysopAccess = true;
+  Call.CurrentProtocol = 'z';
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "main/screens.h"
@@ -204,8 +205,7 @@ void ShowPlainLogo() {
   LogoCanvas canvas = DrawLogo();
   Put(canvas, 20, 16, ProgramVersion, 's');
   for (const auto& cells : canvas) DoorWriteLn(PlainRow(cells));
-  DoorWriteRepeat(" ", 32);
-  PausePrompt();
+  PagePause();
 }
 
 }  // namespace

@@ -2,4 +2,3 @@
 
 void ShowLogo();
 void ShowCallerHelp();
-void ShowSysopHelp();

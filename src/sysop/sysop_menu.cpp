@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "main/program.h"
+#include "door/call_state.h"
 #include "main/screens.h"
 #include "platform/clock.h"
 #include "sysop/add_entries.h"

@@ -5,3 +5,5 @@
 // Runs until the sysop presses Q; every action ends with the menu drawn afresh.
 void SysopMenu();
 void DrawSysopMenu();
+// Four pages on the menu's keys, each waiting for a key.
+void ShowSysopHelp();

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "door/activity_log.h"
+#include "door/call_state.h"
 #include "door/startup_report.h"
 #include "platform/clock.h"
 #include "platform/standard_error.h"
-#include "sysop/activity_log.h"
 #include "sysop/dialog_text.h"
 #include "term/door_output.h"
 #include "util/text_helpers.h"
@@ -101,10 +102,10 @@ void AskKillLog() {
   WriteLabel(std::string(30, ' ') + "You sure ");
   WriteColon();
   if (!AnswerYes()) {
-    KillLogPending = false;
+    Call.KillLogPending = false;
     return;
   }
-  KillLogPending = true;
+  Call.KillLogPending = true;
   ColorRed();
   DoorWriteLn("The log will be deleted upon your logging off");
   Delay(1500);

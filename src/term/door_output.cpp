@@ -92,6 +92,10 @@ void DoorWriteRepeat(const std::string& text, int n) { DoorWrite(Repeated(text, 
 
 void DoorWriteLnRepeat(const std::string& text, int n) { DoorWriteLn(Repeated(text, n)); }
 
+void DoorWriteLines(std::span<const char* const> lines) {
+  for (const char* line : lines) DoorWriteLn(line);
+}
+
 void DoorClearScreenWhite() {
   ColorWhite();
   DoorClearScreen();

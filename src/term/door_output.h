@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Output to both screens: the local one through the ANSI emulator, the caller's through
@@ -23,6 +24,8 @@ void DoorNewLine();
 void DoorNewLines(int n);
 void DoorWriteRepeat(const std::string& text, int n);
 void DoorWriteLnRepeat(const std::string& text, int n);
+// Each text as a line of its own.
+void DoorWriteLines(std::span<const char* const> lines);
 void DoorClearScreenWhite();
 void DoorTitleBar(const std::string& title);
 

@@ -114,6 +114,11 @@ void PausePrompt() {
   ColorWhite();
 }
 
+void PagePause() {
+  DoorWriteRepeat(" ", 32);
+  PausePrompt();
+}
+
 void ShowTextFile(const std::string& fileName, bool paged) {
   // A missing file gets its message and nothing else: no page was shown, so there is
   // nothing to pause after.
@@ -155,7 +160,6 @@ void ShowTextFile(const std::string& fileName, bool paged) {
   if (int err = TextClose(text)) RunError(err);
   if (showing) {
     DoorNewLine();
-    DoorWriteRepeat(" ", 32);
-    PausePrompt();
+    PagePause();
   }
 }

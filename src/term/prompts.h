@@ -6,4 +6,6 @@ void LineInput(std::string& buffer, int maximum);
 // LineInput with one "*" on the screens for every character typed.
 void PasswordInput(std::string& buffer, int maximum);
 void PausePrompt();
+// The pause prompt 32 columns in, where the logo, a help page or a text file ends.
+void PagePause();
 void ShowTextFile(const std::string& fileName, bool paged);

@@ -12,6 +12,7 @@
 
 #include "catalogue/caller_marks.h"
 #include "catalogue/records.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "platform/clock.h"
@@ -56,7 +57,7 @@ class CatalogueTest : public testing::Test {
     CallerInfo.BaudRate = 0;
     CallerInfo.TimeLeft = 600;
     CallerInfo.StartTime = {10, 0, 0, 0};
-    CurrentProtocol = 'z';
+    Call.CurrentProtocol = 'z';
     DefaultSettings();
     EnsureCatalogue();
     ResetMarks({});

@@ -8,6 +8,7 @@
 
 #include "caller/catalogue_fixture.h"
 #include "caller/catalogue_listing.h"
+#include "door/call_state.h"
 #include "runner/runner.h"
 
 namespace {
@@ -228,7 +229,7 @@ TEST_F(CatalogueListingTest, EachProtocolKeyAndQuit) {
     std::remove("driver.log");
     std::remove("activity.log");
     ResetLocalScreen();
-    CurrentProtocol = 'y';
+    Call.CurrentProtocol = 'y';
     Build(c.Key);
     if (c.Command.empty()) {
       EXPECT_FALSE(Exists("driver.log"));
@@ -239,7 +240,7 @@ TEST_F(CatalogueListingTest, EachProtocolKeyAndQuit) {
       EXPECT_EQ(FileLines("driver.log"),
                 std::vector<std::string>{"port 2 " + c.Command + " node1\\qboxall.zip"});
     }
-    EXPECT_EQ(CurrentProtocol, 'y') << "the basket's protocol is another matter";
+    EXPECT_EQ(Call.CurrentProtocol, 'y') << "the basket's protocol is another matter";
     EXPECT_FALSE(Exists("node1"));
   }
 }

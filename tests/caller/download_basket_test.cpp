@@ -3,6 +3,7 @@
 #include "caller/catalogue_fixture.h"
 #include "caller/download_basket.h"
 #include "caller/file_list.h"
+#include "door/call_state.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(DownloadBasketTest, TransferTimeEstimates) {
   };
   for (const Case& c : cases) {
     CallerInfo.BaudRate = c.Baud;
-    CurrentProtocol = c.Protocol;
+    Call.CurrentProtocol = c.Protocol;
     EXPECT_EQ(TransferTimeText(c.Size), c.Expected) << c.Baud << c.Protocol << c.Size;
   }
 }
@@ -162,7 +163,7 @@ TEST_F(DownloadBasketTest, ChangedProtocolChangesEveryTime) {
   EXPECT_EQ(ScreenAttrAt(3, 1), 0x09);
   EXPECT_EQ(ScreenAttrAt(5, 1), 0x02);
   EXPECT_EQ(ScreenAttrAt(42, 1), 0x0B);
-  EXPECT_EQ(CurrentProtocol, 'x');
+  EXPECT_EQ(Call.CurrentProtocol, 'x');
   CallerInfo.BaudRate = 2400;
   ShowBasket();
   EXPECT_EQ(Row(5), BasketLine("GAME.ZIP", "[100000]", "[ 13 min. 53 sec. ]"));
@@ -178,17 +179,17 @@ TEST_F(DownloadBasketTest, ProtocolKeys) {
                {'g', 'g', "YModem-G"}};
   for (const Case& c : cases) {
     ResetLocalScreen();
-    CurrentProtocol = '?';
+    Call.CurrentProtocol = '?';
     Keys(std::string("q") + c.Key);  // keys outside the set are ignored
     ChooseProtocol();
-    EXPECT_EQ(CurrentProtocol, c.Protocol);
+    EXPECT_EQ(Call.CurrentProtocol, c.Protocol);
     EXPECT_EQ(Row(1).substr(41), c.Name);
     EXPECT_EQ(ProtocolName(c.Protocol), c.Name);
   }
 }
 
 TEST_F(DownloadBasketTest, MenuShowsProtocolAndReturnsOnQuit) {
-  CurrentProtocol = 'g';
+  Call.CurrentProtocol = 'g';
   Keys("Q");
   DownloadBasket();
   EXPECT_EQ(Row(8), "");

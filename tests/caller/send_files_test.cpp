@@ -9,12 +9,13 @@
 #include "caller/catalogue_fixture.h"
 #include "caller/send_files.h"
 #include "caller/transfer_guard.h"
+#include "door/activity_log.h"
+#include "door/call_state.h"
 #include "platform/dos/dos_file.h"
 #include "platform/idle.h"
 #include "platform/signals.h"
 #include "runner/runner.h"
 #include "support/captured_line.h"
-#include "sysop/activity_log.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class SendFilesTest : public CatalogueTest {
     StartRunner();
     CallerInfo.ComPort = 2;
     CallerInfo.NodeNumber = 1;
-    KillLogPending = false;
+    Call.KillLogPending = false;
   }
 
   void TearDown() override { setenv("PATH", SavedPath.c_str(), 1); }
@@ -119,7 +120,7 @@ TEST_F(SendFilesTest, ABatchIsOneDriverRunOverTheStagingDirectory) {
     MarkThree();
     std::remove("driver.log");
     std::remove("activity.log");
-    CurrentProtocol = c.Protocol;
+    Call.CurrentProtocol = c.Protocol;
     Send();
     EXPECT_EQ(DriverRuns(), std::vector<std::string>{"port 2 " + c.Command +
                                                      " files\\node1\\*.* | A.ZIP B.ZIP C.ZIP"});
@@ -139,7 +140,7 @@ TEST_F(SendFilesTest, ABatchIsOneDriverRunOverTheStagingDirectory) {
 TEST_F(SendFilesTest, XModemRunsTheDriverOncePerFile) {
   MarkThree();
   CallerInfo.BaudRate = 38400;
-  CurrentProtocol = 'x';
+  Call.CurrentProtocol = 'x';
   StartCapture();
   Send();
   EXPECT_EQ(DriverRuns(), (std::vector<std::string>{
@@ -173,7 +174,7 @@ TEST_F(SendFilesTest, MarksOfOfflineFilesAreNeitherStagedNorSent) {
                                              "             A.ZIP", "Protocol ZModem"}));
   std::remove("driver.log");
   std::remove("activity.log");
-  CurrentProtocol = 'x';
+  Call.CurrentProtocol = 'x';
   Send();
   EXPECT_EQ(DriverRuns(), std::vector<std::string>{"port 2 sx files\\node1\\A.ZIP | A.ZIP"});
   EXPECT_EQ(Log(), (std::vector<std::string>{"Downloaded A.ZIP", "Protocol XModem"}));
@@ -200,7 +201,7 @@ TEST_F(SendFilesTest, AFailedDriverRunLeavesTheMarks) {
     if (!c.Driver.empty()) InstallDriver("dsz", c.Driver);
     MarkThree();
     std::remove("activity.log");
-    CurrentProtocol = 'z';
+    Call.CurrentProtocol = 'z';
     ResetLocalScreen();
     Send();
     EXPECT_TRUE(ScreenShows(c.Shown));
@@ -212,7 +213,7 @@ TEST_F(SendFilesTest, AFailedDriverRunLeavesTheMarks) {
     EXPECT_FALSE(Exists("files/node1"));
 
     std::remove("activity.log");
-    CurrentProtocol = 'x';
+    Call.CurrentProtocol = 'x';
     Send();
     EXPECT_EQ(Log(), (std::vector<std::string>{"Error in transfer of A.ZIP", "Protocol XModem",
                                                "Error in transfer of B.ZIP", "Protocol XModem",
@@ -224,7 +225,7 @@ TEST_F(SendFilesTest, AFailedDriverRunLeavesTheMarks) {
 TEST_F(SendFilesTest, EachXModemFileHasItsOwnVerdict) {
   MarkThree();
   InstallDriver("dsz", "#!/bin/sh\ncase \"$*\" in *B.ZIP) exit 1;; esac\n");
-  CurrentProtocol = 'x';
+  Call.CurrentProtocol = 'x';
   Send();
   EXPECT_EQ(Log(), (std::vector<std::string>{"Downloaded A.ZIP", "Protocol XModem",
                                              "Error in transfer of B.ZIP", "Protocol XModem",
@@ -274,7 +275,7 @@ TEST_F(SendFilesTest, LoggingOffOnASerialCallClosesTheCall) {
             (std::vector<std::string>{"Logged off after transfer", Separator, ""}));
   EXPECT_TRUE(ScreenShows("Compiled"));  // the closing screen
 
-  KillLogPending = true;
+  Call.KillLogPending = true;
   MarkThree();
   Send(true);
   EXPECT_FALSE(Exists("activity.log")) << "the sysop's pending deletion ends the call";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "main/program.h"
@@ -37,7 +38,7 @@ class CallTest : public testing::Test {
     CallerInfo.TimeLeft = 600;
     CallerInfo.StartTime = {10, 0, 0, 0};
     CommandLine = {"quarrybox", "door.cfg", "1"};
-    SysopAccess = false;
+    Call.SysopAccess = false;
     UsePortBus(&CarrierUp);
     ResetLocalScreen();
     StartCapture();

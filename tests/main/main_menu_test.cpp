@@ -4,8 +4,9 @@
 #include <string>
 
 #include "catalogue/records.h"
-#include "main/program.h"
+#include "door/call_state.h"
 #include "main/call_fixture.h"
+#include "main/program.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "support/captured_line.h"
@@ -61,7 +62,7 @@ TEST_F(MainMenuTest, ColoursOfAMenuLineAndOfThePrompt) {
 }
 
 TEST_F(MainMenuTest, SysopAccessAddsTheSeventhLineAndTheSKey) {
-  SysopAccess = true;
+  Call.SysopAccess = true;
   PushTestKeys("sqq");  // into the sysop menu and out of it again
   MainMenu();
   EXPECT_EQ(Row(12), MenuLine(0, 'S', "Sysop Menu          "));

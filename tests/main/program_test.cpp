@@ -7,6 +7,8 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "door/call_end.h"
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/call_fixture.h"
 #include "main/program.h"
@@ -119,7 +121,7 @@ class PrepareCallTest : public Program {
 };
 
 TEST_F(PrepareCallTest, ClearsEveryMarkAndRebuildsTheMarksFile) {
-  CurrentProtocol = 'x';
+  Call.CurrentProtocol = 'x';
   PrepareCall();
   EXPECT_EQ(FileCount, 3);
   for (int32_t r = 1; r <= 3; ++r) {
@@ -129,7 +131,7 @@ TEST_F(PrepareCallTest, ClearsEveryMarkAndRebuildsTheMarksFile) {
   }
   EXPECT_EQ(FileSize("data/Stats3.Dat"), 22);
   EXPECT_EQ(Settings.SysopSecLevel, 50);
-  EXPECT_EQ(CurrentProtocol, 'z');
+  EXPECT_EQ(Call.CurrentProtocol, 'z');
 }
 
 TEST_F(PrepareCallTest, SysopAccessFromTheLevelOrALocalLogon) {
@@ -142,12 +144,12 @@ TEST_F(PrepareCallTest, SysopAccessFromTheLevelOrALocalLogon) {
       {0, "/l", true}, {-3, "/L", true}, {49, "", false},
   };
   for (const auto& c : cases) {
-    SysopAccess = false;
+    Call.SysopAccess = false;
     CallerInfo.SecurityLevel = c.Level;
     CommandLine = {"quarrybox", "door.cfg"};
     if (*c.Argument) CommandLine.push_back(c.Argument);
     PrepareCall();
-    EXPECT_EQ(SysopAccess, c.Access) << c.Level << " " << c.Argument;
+    EXPECT_EQ(Call.SysopAccess, c.Access) << c.Level << " " << c.Argument;
   }
 }
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/call_fixture.h"
 #include "main/program.h"
 #include "main/screens.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
+#include "sysop/sysop_menu.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include "caller/catalogue_fixture.h"
 #include "catalogue/records.h"
+#include "door/activity_log.h"
+#include "door/call_state.h"
 #include "main/call_fixture.h"
 #include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
-#include "sysop/activity_log.h"
 #include "util/file_helpers.h"
 
 class SysopTest : public CatalogueTest {
@@ -20,7 +21,7 @@ class SysopTest : public CatalogueTest {
     CallerInfo.AnsiEnabled = false;  // plain text in the capture; a test may turn it on
     UsePortBus(&CarrierUp);
     EnsureSettings();
-    KillLogPending = false;
+    Call.KillLogPending = false;
     StartCapture();
   }
 

@@ -1,6 +1,7 @@
 // The sysop menu: its screen, the keys it takes, and the settings it writes at once.
 #include <string>
 
+#include "door/call_state.h"
 #include "main/program.h"
 #include "sysop/sysop_fixture.h"
 #include "sysop/sysop_menu.h"
@@ -144,7 +145,7 @@ TEST_F(SysopMenuTest, SysopLevelTakesTheLeadingNumberAndAnEmptyAnswerWritesNothi
 TEST_F(SysopMenuTest, KillQuestionSetsThePendingDeletionAndNWithdrawsIt) {
   Keys("Y");
   AskKillLog();
-  EXPECT_TRUE(KillLogPending);
+  EXPECT_TRUE(Call.KillLogPending);
   EXPECT_EQ(ElapsedMs(), 250 + 1500);
   std::string sent = TakeCaptured();
   EXPECT_TRUE(Sent(sent, std::string(30, ' ') + "You sure : Yes\r\n"
@@ -152,12 +153,12 @@ TEST_F(SysopMenuTest, KillQuestionSetsThePendingDeletionAndNWithdrawsIt) {
 
   Keys("KNQ");
   SysopMenu();
-  EXPECT_FALSE(KillLogPending);
+  EXPECT_FALSE(Call.KillLogPending);
   EXPECT_FALSE(Sent(TakeCaptured(), "The log will be deleted"));
   WriteTestFile("activity.log", "a call\r\n");
   Keys("KYQ");
   SysopMenu();
-  EXPECT_TRUE(KillLogPending);
+  EXPECT_TRUE(Call.KillLogPending);
   EXPECT_EQ(ReadTestFile("activity.log"), "a call\r\n") << "deleted only when the call ends";
 }
 

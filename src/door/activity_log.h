@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-extern bool KillLogPending;
-
 void LogActivity(const std::string& line);
+// A rule of 78 box-drawing dashes: it opens and closes each call's lines in the log.
+std::string LogSeparator();
 void DeleteActivityLog();
 std::string DateTimeStamp();
 

@@ -1,5 +1,5 @@
 // The activity log file, the date stamp and the calendar behind it.
-#include "sysop/activity_log.h"
+#include "door/activity_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

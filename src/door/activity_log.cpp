@@ -1,5 +1,5 @@
 // The activity log and the date stamp that opens each call's entry in it.
-#include "sysop/activity_log.h"
+#include "door/activity_log.h"
 
 #include "platform/clock.h"
 #include "platform/dos/dos_error.h"
@@ -9,8 +9,6 @@
 #include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
-
-bool KillLogPending = false;
 
 namespace {
 
@@ -37,6 +35,8 @@ void LogActivity(const std::string& line) {
   Check(TextWriteLine(log, CutText(line)));
   Check(TextClose(log));
 }
+
+std::string LogSeparator() { return std::string(78, '\xC4'); }
 
 void DeleteActivityLog() {
   if (!FileExists(LogName)) return;
