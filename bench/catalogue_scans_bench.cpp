@@ -14,8 +14,9 @@
 #include "bench_support.h"
 #include "caller/catalogue_listing.h"
 #include "caller/download_basket.h"
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
 #include "catalogue/caller_marks.h"
+#include "catalogue/file_list.h"
 #include "door/call_state.h"
 #include "door/caller_info.h"
 #include "main/program.h"
@@ -204,7 +205,7 @@ void BM_ListWholeCatalogueAnsweringYes(benchmark::State& state) {
     state.PauseTiming();
     PushTestKeys(answers);
     state.ResumeTiming();
-    ShowFileList(true);
+    ShowFileList(MarkFromList);
     state.PauseTiming();
     if (PageEnd != Entries) state.SkipWithError("the listing stopped before the end");
     DrainKeys();

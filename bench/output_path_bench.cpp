@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
+#include "catalogue/file_list.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door/serial/uart.h"
@@ -138,7 +139,7 @@ void StartRemoteCall() {
 // The first page's bounds as the file list finds them: drawn once and answered No.
 void FirstPageBounds(int32_t& first, int32_t& last) {
   PushTestKeys("N");
-  Caller().Capture([] { ShowFileList(true); });
+  Caller().Capture([] { ShowFileList(MarkFromList); });
   first = PageStart;
   last = PageEnd;
 }

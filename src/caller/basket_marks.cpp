@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "caller/download_basket.h"
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
 #include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
+#include "catalogue/file_list.h"
 #include "catalogue/records.h"
 #include "platform/clock.h"
 #include "term/door_output.h"

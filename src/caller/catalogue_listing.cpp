@@ -4,7 +4,7 @@
 // it on record.
 #include "caller/catalogue_listing.h"
 
-#include "caller/file_list.h"
+#include "catalogue/file_list.h"
 #include "caller/send_files.h"
 #include "caller/transfer_guard.h"
 #include "catalogue/catalogue_files.h"

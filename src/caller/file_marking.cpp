@@ -1,10 +1,11 @@
 // Marking from the file list. The chosen entry is the one the page showed, kept apart from
 // CurrentEntry, which the list is drawn from; its mark is written only while its slot
 // still holds it.
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
 
 #include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
+#include "catalogue/file_list.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
 #include "term/prompts.h"

@@ -4,7 +4,8 @@
 
 #include "caller/catalogue_listing.h"
 #include "caller/download_basket.h"
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
+#include "catalogue/file_list.h"
 #include "catalogue/records.h"
 #include "door/call_state.h"
 #include "door/caller_info.h"
@@ -24,7 +25,7 @@ void DownloadMarked() {
   RebuildMarks();
   DownloadBasket();
 }
-void ListFiles() { ShowFileList(true); }
+void ListFiles() { ShowFileList(MarkFromList); }
 
 // "?" only redraws, which every command does on its way back.
 void RedrawMenu() {}

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "caller/file_list.h"
+#include "catalogue/file_list.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "platform/clock.h"
@@ -108,7 +108,7 @@ void EditEntry() {
     name = AskName("Enter filename to edit ");
     if (name.empty()) return;
     if (name != "?") break;
-    ShowFileList(false);
+    ShowFileList(nullptr);
   }
   if (!FindEntry(name)) return;
   const FileEntry found = CurrentEntry;
@@ -130,7 +130,7 @@ void DeleteEntry() {
   std::string name = AskName("Enter filename to delete ");
   if (name.empty()) return;
   if (name == "?") {
-    ShowFileList(false);
+    ShowFileList(nullptr);
     return;
   }
   if (!FindEntry(name)) return;

@@ -2,7 +2,7 @@
 // estimates, and adding and removing files.
 #include "caller/catalogue_fixture.h"
 #include "caller/download_basket.h"
-#include "caller/file_list.h"
+#include "catalogue/file_list.h"
 #include "door/call_state.h"
 #include "util/text_helpers.h"
 

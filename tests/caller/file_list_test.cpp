@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "caller/catalogue_fixture.h"
-#include "caller/file_list.h"
+#include "caller/file_marking.h"
+#include "catalogue/file_list.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
 
 TEST_F(FileList, EmptyCatalogueShowsHeaderAndFinalPromptBelowIt) {
   Keys("N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(1), Header);
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x08);
   EXPECT_EQ(ScreenAttrAt(3, 1), 0x02);
@@ -180,7 +181,7 @@ TEST_F(FileList, EmptyCatalogueShowsHeaderAndFinalPromptBelowIt) {
 
 TEST_F(FileList, SysopListingOffersNoMarking) {
   Keys("MN");
-  ShowFileList(false);
+  ShowFileList(nullptr);
   // "o " and " : " are written whether "[M]ark" comes between them or not.
   EXPECT_EQ(Row(2), "More : [Y]es [N]o  : No");
   EXPECT_FALSE(KeysLeft());
@@ -191,7 +192,7 @@ TEST_F(FileList, OnlyVisibleEntriesAreShownAndNumbered) {
   WriteCatalogue({Named("A.ZIP"), WithLevel("HIGH.ZIP", 11), FreeSlot("OLD.ZIP"),
                   WithLevel("EQUAL.ZIP", 10)});
   Keys("N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(2).substr(0, 18), " [ 1] A.ZIP       ");
   EXPECT_EQ(Row(3).substr(0, 18), " [ 2] EQUAL.ZIP   ");
   EXPECT_EQ(Row(4), MarkPrompt + "No");
@@ -200,7 +201,7 @@ TEST_F(FileList, OnlyVisibleEntriesAreShownAndNumbered) {
 TEST_F(FileList, FirstPageBreaksOnceTheCursorPassesRow14) {
   WriteNumberedCatalogue(20);
   Keys("N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(2).substr(0, 13), " [ 1] F01.ZIP");
   EXPECT_EQ(Row(14).substr(0, 13), " [13] F13.ZIP");
   EXPECT_EQ(Row(15), Rule79);
@@ -216,7 +217,7 @@ TEST_F(FileList, FirstPageBreaksOnceTheCursorPassesRow14) {
 TEST_F(FileList, NextPageRestartsNumberingAndMarksByIt) {
   WriteNumberedCatalogue(20);
   Keys("Y" "M2\r" "N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(1), Header);
   EXPECT_EQ(Row(2).substr(0, 13), " [ 1] F14.ZIP");
   EXPECT_EQ(Row(3).substr(0, 13), "\xFE[ 2] F15.ZIP");
@@ -235,7 +236,7 @@ TEST_F(FileList, NextPageRestartsNumberingAndMarksByIt) {
 TEST_F(FileList, YesAtTheLastPromptClearsTheScreen) {
   WriteNumberedCatalogue(3);
   Keys("Y");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   for (int y = 1; y <= 23; ++y) EXPECT_EQ(Row(y), "") << y;
   EXPECT_FALSE(KeysLeft());
 }
@@ -243,7 +244,7 @@ TEST_F(FileList, YesAtTheLastPromptClearsTheScreen) {
 TEST_F(FileList, ExactlyFullLastPageLeavesAnEmptyPageToMarkFrom) {
   WriteNumberedCatalogue(13);
   Keys("Y" "M1\r" "N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(1), Header);
   EXPECT_EQ(Row(2), Rule79);
   EXPECT_EQ(Row(3), MarkPrompt + "No");
@@ -255,7 +256,7 @@ TEST_F(FileList, MarkingCountsOnlyVisibleEntries) {
   WriteCatalogue({Named("A.ZIP"), Named("B.ZIP"), FreeSlot("C.ZIP"), Named("D.ZIP"),
                   WithLevel("E.ZIP", 50)});
   Keys("M3\r" "N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false, true, false}));
   EXPECT_EQ(Row(4).substr(0, 11), "\xFE[ 3] D.ZIP");
   EXPECT_EQ(ScreenAttrAt(1, 4), 0x84);
@@ -270,7 +271,7 @@ TEST_F(FileList, EntriesMarkedBeforeShowTheirMark) {
   marked.Marked = true;
   WriteCatalogue({Named("A.ZIP"), marked});
   Keys("N");
-  ShowFileList(true);
+  ShowFileList(MarkFromList);
   EXPECT_EQ(Row(2)[0], ' ');
   EXPECT_EQ(Row(3)[0], '\xFE');
 }
@@ -300,7 +301,7 @@ TEST_F(FileList, RefusedMarkingsChangeNothing) {
     ResetLocalScreen();
     int64_t before = ElapsedMs();
     Keys("M" + c.Answers + "N");
-    ShowFileList(true);
+    ShowFileList(MarkFromList);
     EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(ElapsedMs() - before, 500 + c.MessageMs);  // "Mark" and "No" wait 250 each
     EXPECT_EQ(Row(6), MarkPrompt + "No");
@@ -324,7 +325,7 @@ TEST_F(FileList, AcceptedMarkings) {
     ResetLocalScreen();
     int64_t before = ElapsedMs();
     Keys("M" + c.Answers + "N");
-    ShowFileList(true);
+    ShowFileList(MarkFromList);
     EXPECT_EQ(MarkedFlags(), c.Marked);
     EXPECT_EQ(ElapsedMs() - before, 500);
     EXPECT_FALSE(KeysLeft());

@@ -1,6 +1,6 @@
 // The catalogue listing: one numbered entry per visible file, a page prompt whenever the
 // local cursor passes row 14.
-#include "caller/file_list.h"
+#include "catalogue/file_list.h"
 
 #include "catalogue/caller_marks.h"
 #include "catalogue/catalogue_files.h"
@@ -59,9 +59,9 @@ char PagePrompt(bool allowMark) {
 
 // Asks at the end of a page until the caller goes on or stops; true to go on. After
 // "Y" the next page starts on a cleared screen, with its header unless it is the end.
-bool AnswerPagePrompt(bool allowMark, bool lastPage) {
+bool AnswerPagePrompt(MarkStep markFromList, bool lastPage) {
   for (;;) {
-    switch (PagePrompt(allowMark)) {
+    switch (PagePrompt(markFromList != nullptr)) {
       case 'Y':
         DoorWrite("Yes");
         Delay(250);
@@ -75,7 +75,7 @@ bool AnswerPagePrompt(bool allowMark, bool lastPage) {
       default:
         DoorWriteLn("Mark");
         Delay(250);
-        MarkFromList(PageCounter);
+        markFromList(PageCounter);
         break;
     }
   }
@@ -163,7 +163,7 @@ void ShowPage(int32_t first, int32_t last) {
   DoorWriteLnRepeat(Rule, 79);
 }
 
-void ShowFileList(bool allowMark) {
+void ShowFileList(MarkStep markFromList) {
   CountFileEntries();
   DoorClearScreenWhite();
   ListHeader();
@@ -182,10 +182,10 @@ void ShowFileList(bool allowMark) {
     PageEnd = r;
     ColorDarkGray();
     DoorWriteLnRepeat(Rule, 79);
-    if (!AnswerPagePrompt(allowMark, false)) return;
+    if (!AnswerPagePrompt(markFromList, false)) return;
     StartPage();
     PageStart = r + 1;
   }
   PageEnd = FileCount;
-  AnswerPagePrompt(allowMark, true);
+  AnswerPagePrompt(markFromList, true);
 }

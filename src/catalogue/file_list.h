@@ -5,7 +5,8 @@
 
 #include "catalogue/records.h"
 
-// The catalogue shown page by page, with marking between pages.
+// The catalogue shown page by page: the caller's list with marking between pages, the
+// sysop's without.
 
 // Record numbers of the first visible entry of the page on screen and of the last
 // record the page covers.
@@ -20,13 +21,12 @@ extern std::vector<FileEntry> PageEntries;
 // In use and not above the caller's security level.
 bool VisibleEntry(const FileEntry& entry);
 
-void ShowFileList(bool allowMark);
+// What the page prompt's M does with the entries the page shows (the caller's marking).
+using MarkStep = void (*)(uint8_t shown);
+
+// With a marking step the page prompt also offers M; without one it is a plain listing.
+void ShowFileList(MarkStep markFromList);
 void ShowPage(int32_t first, int32_t last);
 void ListHeader();
 // Writes CurrentEntry with the page number given.
 void WriteEntryLines(int number);
-void MarkFromList(uint8_t shown);
-
-// Asks for the entry's download password. False when the caller gives up (empty answer)
-// or gets it wrong; a wrong answer has been told and waited for.
-bool PasswordAccepted(const FileEntry& entry);
