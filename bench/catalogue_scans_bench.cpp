@@ -19,6 +19,7 @@
 #include "catalogue/file_list.h"
 #include "door/call_state.h"
 #include "door/caller_info.h"
+#include "door/door_start.h"
 #include "main/program.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
@@ -56,6 +57,7 @@ void MakeCatalogue(int32_t marks) {
 }
 
 void StartCall() {
+  ConnectTerm();
   UseFakeClock((19783LL * 86400 + 10 * 3600) * 1000000);
   CallerInfo = CallerInfoRecord{};
   CallerInfo.SecurityLevel = 10;

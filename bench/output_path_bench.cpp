@@ -118,6 +118,7 @@ void StartRemoteCall() {
   static bool started = false;
   if (started) return;
   started = true;
+  ConnectTerm();
   WriteCallCatalogue();
   setenv("QUARRYBOX_COM1", Caller().SlavePath.c_str(), 1);
   setenv("QUARRYBOX_CONSOLE", "none", 1);

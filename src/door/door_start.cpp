@@ -16,6 +16,7 @@
 #include "platform/signals.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"
+#include "term/term_hooks.h"
 
 int16_t Multitasker = NoMultitasker;
 uint16_t VideoSegment = 0xB800;
@@ -103,7 +104,17 @@ int16_t DetectMultitasker() {
   return NoMultitasker;
 }
 
+void ConnectTerm() {
+  SetTermHooks({
+      .AnsiOn = [] { return CallerInfo.AnsiEnabled; },
+      .RemoteCall = [] { return CallerInfo.BaudRate != 0; },
+      .RefreshStatusLine = [] { DrawStatusLine(false); },
+      .NextKey = DoorGetKey,
+  });
+}
+
 void DoorStart(const std::vector<std::string>& args) {
+  ConnectTerm();
   CommandLine = args;
   Multitasker = DetectMultitasker();
   SetExitHandler(DoorExitHandler);

@@ -18,6 +18,10 @@ extern uint16_t VideoSegment;
 // The command line as the door was started: program name first.
 extern std::vector<std::string> CommandLine;
 
+// Hands the terminal layer what it asks of the call: whether the caller takes ANSI,
+// whether there is a line to send on, the status line and the key wait. DoorStart does
+// it first.
+void ConnectTerm();
 void DoorStart(const std::vector<std::string>& args);
 void ReadDoorConfig();
 int16_t DetectMultitasker();

@@ -2,9 +2,8 @@
 // out only on a remote call, and colour and cursor codes only while the caller has ANSI.
 #include "term/door_output.h"
 
-#include "door/caller_info.h"
-#include "door/status_line.h"
 #include "term/ansi_emulator.h"
+#include "term/term_hooks.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 void (*RemoteOutput)(const std::string& text) = nullptr;
 
 void SendRemote(const std::string& text) {
-  if (CallerInfo.BaudRate != 0 && RemoteOutput != nullptr) RemoteOutput(text);
+  if (RemoteCall() && RemoteOutput != nullptr) RemoteOutput(text);
 }
 
 std::string Repeated(const std::string& text, int n) {
@@ -41,18 +40,18 @@ void DoorWriteLn(const std::string& text) {
 }
 
 void DoorSetColor(int foreground, int background) {
-  if (!CallerInfo.AnsiEnabled) return;
+  if (!AnsiOn()) return;
   LocalSetColor(foreground, background);
   SendRemote(AnsiColorCode(static_cast<uint8_t>(foreground + 16 * background)));
 }
 
 void DoorClearScreen() {
-  DoorWrite(CallerInfo.AnsiEnabled ? "\x1b[2J" : "\f");
-  DrawStatusLine(false);
+  DoorWrite(AnsiOn() ? "\x1b[2J" : "\f");
+  RefreshStatusLine();
 }
 
 void DoorGotoXY(int column, int row) {
-  if (!CallerInfo.AnsiEnabled) return;
+  if (!AnsiOn()) return;
   DoorWrite("\x1b[" + NumberToText(row) + ";" + NumberToText(column) + "H");
 }
 

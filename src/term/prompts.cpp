@@ -1,14 +1,13 @@
-// The four ways the door waits for the caller. Every key comes from DoorGetKey, so the
-// watchdog and the sysop's keys stay in force in each of them.
+// The four ways the door waits for the caller. Every key comes from the door's key wait,
+// so the watchdog and the sysop's keys stay in force in each of them.
 #include "term/prompts.h"
 
-#include "door/caller_info.h"
-#include "door/key_input.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
 #include "platform/dos/text_file.h"
 #include "term/door_output.h"
+#include "term/term_hooks.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
@@ -61,7 +60,7 @@ void EditLine(std::string& buffer, int maximum, char mask) {
   if (maximum > static_cast<int>(MaxText)) maximum = static_cast<int>(MaxText);
   buffer.clear();
   for (;;) {
-    char key = DoorGetKey();
+    char key = NextKey();
     if (key == Enter || key == CtrlN) break;
     if (Printable(key)) {
       if (static_cast<int>(buffer.size()) < maximum) {
@@ -87,7 +86,7 @@ void EditLine(std::string& buffer, int maximum, char mask) {
 
 char HotKeyPrompt(const std::string& allowed) {
   for (;;) {
-    char key = UpperKey(DoorGetKey());
+    char key = UpperKey(NextKey());
     if (allowed.find(key) != std::string::npos) return key;
   }
 }
@@ -99,7 +98,7 @@ void PasswordInput(std::string& buffer, int maximum) { EditLine(buffer, maximum,
 void PausePrompt() {
   int column = WhereX();
   int row = WhereY();
-  if (CallerInfo.AnsiEnabled) {
+  if (AnsiOn()) {
     static constexpr Piece Prompt[] = {
         {4, "["}, {15, "\xFE"}, {4, "] "}, {1, "PAUSE"}, {4, " ["}, {15, "\xFE"}, {4, "]"},
     };
@@ -109,7 +108,7 @@ void PausePrompt() {
   }
   DoorSetColor(0, 0);
   DoorGotoXY(column, row);
-  DoorGetKey();
+  NextKey();
   DoorWriteLnRepeat(" ", PromptLength);
   ColorWhite();
 }
