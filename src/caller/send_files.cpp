@@ -10,6 +10,7 @@
 #include "door/call_end.h"
 #include "door/call_state.h"
 #include "door/caller_info.h"
+#include "door/copy_progress.h"
 #include "door/serial/uart.h"
 #include "door/status_line.h"
 #include "platform/clock.h"

@@ -9,6 +9,7 @@
 #include "platform/console/console.h"
 #include "term/door_output.h"
 #include "term/prompts.h"
+#include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
 int32_t PageStart = 1;

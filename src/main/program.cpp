@@ -9,6 +9,7 @@
 #include "door/call_end.h"
 #include "door/call_state.h"
 #include "door/caller_info.h"
+#include "door/copy_progress.h"
 #include "door/door_start.h"
 #include "main/screens.h"
 #include "platform/dos/dos_file.h"

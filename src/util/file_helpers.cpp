@@ -1,4 +1,5 @@
-// Presence tests, file lengths and the removal of a directory tree.
+// Presence tests, file lengths and the removal of a directory tree; the size and image
+// header of a listed file as text.
 #include "util/file_helpers.h"
 
 #include "platform/dos/dos_error.h"
@@ -66,4 +67,25 @@ int32_t FileLength(const std::string& path) {
   DosClose(file);
   Check(error);
   return size;
+}
+
+std::string FileSizeText(const std::string& fileName) {
+  return RealToDigits(FileLength(fileName), 10);
+}
+
+// A header that cannot be read (a file too short for one, or gone) gives no line.
+std::string GifInfo(const std::string& fileName) {
+  DosFile file;
+  if (DosOpen(fileName, AccessRead, file) != DosOk) return "";
+  uint8_t header[13];
+  uint32_t done = 0;
+  int error = DosRead(file, header, sizeof header, done);
+  DosClose(file);
+  if (error != DosOk || done < sizeof header) return "";
+  std::string signature(reinterpret_cast<const char*>(header), 6);
+  int width = header[6] | header[7] << 8;
+  int height = header[8] | header[9] << 8;
+  int colours = 2 << (header[10] & 7);
+  return "Version: " + signature + " Res: " + NumberToText(width) + "x" + NumberToText(height) +
+         "x" + NumberToText(colours);
 }

@@ -3,10 +3,6 @@
 
 #include <cmath>
 
-#include "platform/dos/dos_error.h"
-#include "platform/dos/dos_file.h"
-#include "util/file_helpers.h"
-
 namespace {
 
 // The door's real type carries 40 bits of mantissa; rounding there absorbs the last-bit
@@ -113,25 +109,4 @@ std::string UpperText(const std::string& text) {
   for (char& c : result)
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   return result;
-}
-
-std::string FileSizeText(const std::string& fileName) {
-  return RealToDigits(FileLength(fileName), 10);
-}
-
-// A header that cannot be read (a file too short for one, or gone) gives no line.
-std::string GifInfo(const std::string& fileName) {
-  DosFile file;
-  if (DosOpen(fileName, AccessRead, file) != DosOk) return "";
-  uint8_t header[13];
-  uint32_t done = 0;
-  int error = DosRead(file, header, sizeof header, done);
-  DosClose(file);
-  if (error != DosOk || done < sizeof header) return "";
-  std::string signature(reinterpret_cast<const char*>(header), 6);
-  int width = header[6] | header[7] << 8;
-  int height = header[8] | header[9] << 8;
-  int colours = 2 << (header[10] & 7);
-  return "Version: " + signature + " Res: " + NumberToText(width) + "x" + NumberToText(height) +
-         "x" + NumberToText(colours);
 }

@@ -13,6 +13,3 @@ std::string AlignRight(const std::string& text, int width);
 std::string AlignLeft(const std::string& text, int width);
 std::string NameCase(const std::string& text);
 std::string UpperText(const std::string& text);
-std::string FileSizeText(const std::string& fileName);
-// Empty when the file holds no 13 bytes to read.
-std::string GifInfo(const std::string& fileName);

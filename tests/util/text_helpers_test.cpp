@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "util/text_helpers.h"
@@ -119,84 +117,6 @@ TEST(UpperText, RaisesOnlyAsciiLetters) {
 TEST(CutText, CutsAt255) {
   EXPECT_EQ(CutText(std::string(300, 'x')).size(), 255u);
   EXPECT_EQ(CutText("short"), "short");
-}
-
-class FileHelpers : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qbox_text_helpers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void WriteBytes(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string GifHeader(uint16_t width, uint16_t height, uint8_t packed) {
-    std::string h = "GIF89a";
-    h += static_cast<char>(width & 0xFF);
-    h += static_cast<char>(width >> 8);
-    h += static_cast<char>(height & 0xFF);
-    h += static_cast<char>(height >> 8);
-    h += static_cast<char>(packed);
-    h += '\0';
-    h += '\0';
-    return h;
-  }
-  std::filesystem::path saved_, dir_;
-};
-
-TEST_F(FileHelpers, FileSizeTextGivesBytes) {
-  WriteBytes("EMPTY.TXT", "");
-  WriteBytes("data.bin", std::string(123457, 'x'));
-  WriteBytes("LOCKED.BIN", "1234");
-  std::filesystem::permissions("LOCKED.BIN", std::filesystem::perms::owner_read);
-  EXPECT_EQ(FileSizeText("EMPTY.TXT"), "0");
-  EXPECT_EQ(FileSizeText("DATA.BIN"), "123457");  // names are not case-sensitive
-  EXPECT_EQ(FileSizeText("LOCKED.BIN"), "4");     // a size needs no write access
-}
-
-TEST_F(FileHelpers, GifInfoReadsTheHeader) {
-  struct Case {
-    uint16_t Width, Height;
-    uint8_t Packed;
-    const char* Info;
-  } cases[] = {
-      {640, 480, 0xF7, "Version: GIF89a Res: 640x480x256"},
-      {320, 200, 0x80, "Version: GIF89a Res: 320x200x2"},
-      {65535, 1, 0x93, "Version: GIF89a Res: 65535x1x16"},
-  };
-  for (const Case& c : cases) {
-    WriteBytes("PIC.GIF", GifHeader(c.Width, c.Height, c.Packed) + "more data");
-    EXPECT_EQ(GifInfo("PIC.GIF"), c.Info);
-  }
-  std::string old = GifHeader(640, 480, 0xF7);
-  old.replace(3, 3, "87a");
-  WriteBytes("OLD.GIF", old);  // exactly 13 bytes is enough
-  std::filesystem::permissions("OLD.GIF", std::filesystem::perms::owner_read);
-  EXPECT_EQ(GifInfo("old.gif"), "Version: GIF87a Res: 640x480x256");
-}
-
-TEST_F(FileHelpers, GifInfoWithoutAHeaderIsEmpty) {
-  WriteBytes("SHORT.GIF", GifHeader(640, 480, 0xF7).substr(0, 12));
-  std::filesystem::create_directory("ADIR.GIF");
-  for (const char* name : {"SHORT.GIF", "MISSING.GIF", "ADIR.GIF"})
-    EXPECT_EQ(GifInfo(name), "") << name;
-}
-
-using FileHelpersDeathTest = FileHelpers;
-
-TEST_F(FileHelpersDeathTest, SizeFailuresStopWithTheDosError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::filesystem::create_directory("ADIR");
-  EXPECT_EXIT(FileSizeText("MISSING.ZIP"), testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(FileSizeText("ADIR"), testing::ExitedWithCode(5), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // The caller's screen is behind a serial line, so the display is touched only when a
 // bar cell is completed or the percentage rises. A copy that could not be completed (a
 // full disk) leaves nothing behind: a shorter file would pass for the whole one.
+#include "door/copy_progress.h"
+
 #include <array>
 
 #include "door/caller_info.h"
