@@ -6,7 +6,6 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
-#include "term/door_output.h"
 #include "util/file_helpers.h"
 
 const char* const BusyLock = "data/busy.$$$";
@@ -14,6 +13,8 @@ const char* const BusyLock = "data/busy.$$$";
 namespace {
 
 constexpr unsigned StaleAfterMs = 5000;
+
+void (*BusyNotice)(const std::string& dataFileName) = nullptr;
 
 void Check(int error) {
   if (error != DosOk) RunError(error);
@@ -35,9 +36,7 @@ void WriteFlag(DosFile& flag) {
 // A writer holds the flag for one record, a few milliseconds; one still there after the
 // wait was left by a node that stopped, whoever it was.
 void WaitForFlag(const std::string& dataFileName) {
-  DoorNewLine();
-  ColorRed();
-  DoorWriteLn("Waiting to access " + dataFileName);
+  if (BusyNotice != nullptr) BusyNotice(dataFileName);
   Delay(StaleAfterMs);
   EraseFlag();
 }
@@ -58,6 +57,8 @@ void LockBusy(const std::string& dataFileName) {
     WaitForFlag(dataFileName);
   }
 }
+
+void SetBusyNotice(void (*notice)(const std::string& dataFileName)) { BusyNotice = notice; }
 
 void UnlockBusy() {
   if (FileExists(BusyLock)) EraseFlag();

@@ -6,3 +6,7 @@ extern const char* const BusyLock;  // "data/busy.$$$"
 
 void LockBusy(const std::string& dataFileName);
 void UnlockBusy();
+
+// What LockBusy shows while it waits for another node's flag to go; nothing unless the
+// program sets it.
+void SetBusyNotice(void (*notice)(const std::string& dataFileName));

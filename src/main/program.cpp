@@ -15,6 +15,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/sysop_settings.h"
+#include "term/door_output.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
@@ -46,11 +47,21 @@ void ClearLeftoverMarks() {
   }
 }
 
+// Another node holds the busy flag: the caller sees why nothing happens for a while.
+void ShowBusyWait(const std::string& dataFileName) {
+  DoorNewLine();
+  ColorRed();
+  DoorWriteLn("Waiting to access " + dataFileName);
+}
+
 }  // namespace
+
+void ConnectBusyNotice() { SetBusyNotice(ShowBusyWait); }
 
 bool LocalLogon() { return CommandLine.size() > 2 && UpperText(CommandLine[2]) == "/L"; }
 
 void MainFlow() {
+  ConnectBusyNotice();
   // Ctrl-Break has no meaning on this console, so there is no check to switch off.
   Call.KillLogPending = false;
   Call.SysopAccess = false;

@@ -3,6 +3,8 @@
 
 // The door program's main flow.
 
+// Gives the busy flag its waiting message on both screens. MainFlow does it first.
+void ConnectBusyNotice();
 // The whole call after DoorStart; ends the program with exit code 0.
 [[noreturn]] void MainFlow();
 void PrepareDirectories();
