@@ -5,7 +5,6 @@
 #include <string>
 
 #include "door/call_state.h"
-#include "main/screens.h"
 #include "platform/clock.h"
 #include "sysop/add_entries.h"
 #include "sysop/edit_entries.h"
