@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
+#include "support/halt_guard.h"
 #include "support/local_screen.h"
 #include "support/record_files.h"
 #include "support/temp_dir.h"
@@ -39,7 +39,7 @@ inline TestEntry FreeSlot(const std::string& name) {
   return entry;
 }
 
-class CatalogueTest : public testing::Test {
+class CatalogueTest : public HaltFailsTest {
  protected:
   // 2024-03-01 10:00:00 local time.
   static constexpr int64_t StartMicros = (19783LL * 86400 + 10 * 3600) * 1000000;
@@ -47,7 +47,7 @@ class CatalogueTest : public testing::Test {
   TempDir Dir;
 
   void SetUp() override {
-    SetExitHandler(FailOnHalt);
+    HaltFailsTest::SetUp();
     mkdir("data", 0755);
     mkdir("files", 0755);
     UseFakeClock(StartMicros);
@@ -62,15 +62,6 @@ class CatalogueTest : public testing::Test {
     EnsureCatalogue();
     ResetMarks({});
     ForgetCallerMarks();
-  }
-
-  // A key wait that runs out of keys ends in the watchdog's halt; without this the
-  // test program would end with exit code 0 and pass.
-  static void FailOnHalt() {
-    std::fprintf(stderr, "The door halted during the test. Local screen:\n");
-    for (int y = 1; y <= 23; ++y) std::fprintf(stderr, "|%s|\n", ScreenRowText(y).c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
   }
 
 
@@ -124,12 +115,6 @@ class CatalogueTest : public testing::Test {
       if (!mark.Deleted) names.push_back(mark.FileName);
     }
     return names;
-  }
-
-  static std::string Row(int y) {
-    std::string row = ScreenRowText(y);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
   }
 
   // The first screen row that starts with text, 0 when none does.

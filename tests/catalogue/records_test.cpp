@@ -100,12 +100,6 @@ class RecordsTest : public testing::Test {
 
   static int64_t ElapsedMs() { return (ClockNowMicros() - StartMicros) / 1000; }
 
-  static std::string Row(int y) {
-    std::string row = ScreenRowText(y);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-  }
-
   static bool ScreenBlank() {
     for (int y = 1; y <= 23; ++y)
       if (!Row(y).empty()) return false;

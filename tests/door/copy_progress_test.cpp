@@ -22,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
-std::string Row(int y) { return Trimmed(ScreenRowText(y)); }
-
 std::string Repeat(char c, int n) { return std::string(n, c); }
 
 class CopyTest : public testing::Test {

@@ -32,8 +32,7 @@ inline void StartCallAt(int hour, int minute, int second) {
 inline std::string ScreenDump() {
   std::string dump;
   for (int y = 1; y <= 25; ++y) {
-    std::string row = ScreenRowText(y);
-    row.erase(row.find_last_not_of(' ') + 1);
+    std::string row = Row(y);
     if (row.empty()) continue;
     for (char& c : row)
       if (static_cast<uint8_t>(c) == 254) c = '*';

@@ -53,8 +53,8 @@ testing::AssertionResult SameScreen(const ScreenCopy& before, const Terminal& no
 struct ChatCall : DoorTest {
   testing::AssertionResult StartRemote(bool colour = true) {
     std::string doorSys = RemoteDoorSys("Grace Hopper", 10, 60, 38400, colour);
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), doorSys);
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), doorSys);
     DoorOptions options;
     options.Args = {"door.cfg"};
     options.CallerLine = true;

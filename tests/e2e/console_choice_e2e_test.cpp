@@ -12,8 +12,8 @@ const std::string DefaultConsole = "QUARRYBOX_CONSOLE=";  // empty: as if unset
 
 struct ConsoleChoice : DoorTest {
   testing::AssertionResult StartRemote(DoorOptions options) {
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60));
     options.Args = {"door.cfg"};
     options.CallerLine = true;
     return door.Start(dir.Path, options);
@@ -39,7 +39,7 @@ TEST_F(ConsoleChoice, ByDefaultTheCallersTerminalIsNoSysopsScreen) {
 
 // A local logon has no caller's line: the terminal the door runs in is the sysop's.
 TEST_F(ConsoleChoice, ALocalLogonKeepsItsTerminalAsTheSysopsScreen) {
-  WriteFile(At("door.cfg"), DoorConfig("GAP"));
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP"));
   DoorOptions options;
   options.CallerLine = true;  // here the sysop's own terminal
   options.Env = {DefaultConsole};

@@ -90,17 +90,17 @@ TEST_F(DataFiles, SettingsThatCannotBeWrittenAreNotFatal) {
 TEST_F(DataFiles, MarksLeftByAnEarlierCallAreClearedAtTheStart) {
   std::filesystem::create_directories(At("data"));
   std::string catalogue = MarkedCatalogue(20);
-  WriteFile(At("data/Stats.Dat"), catalogue);
-  WriteFile(At("data/Stats3.Dat"), std::string(22 * 3, '\x01'));
+  WriteTestFile(At("data/Stats.Dat"), catalogue);
+  WriteTestFile(At("data/Stats3.Dat"), std::string(22 * 3, '\x01'));
   ASSERT_TRUE(ToMainMenu());
-  std::string after = ReadFile(At("data/Stats.Dat"));
+  std::string after = ReadTestFile(At("data/Stats.Dat"));
   EXPECT_EQ(after, Unmarked(catalogue)) << FirstDifference(Unmarked(catalogue), after);
-  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).size(), 22u) << "the marks file begins anew";
+  EXPECT_EQ(ReadTestFile(At("data/Stats3.Dat")).size(), 22u) << "the marks file begins anew";
 }
 
 TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
   std::filesystem::create_directories(At("data"));
-  WriteFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
   door.Console.Watch("Waiting to access");
   ASSERT_TRUE(StartLocal());
   ASSERT_TRUE(door.WaitForText(PauseText));
@@ -116,22 +116,22 @@ TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
 TEST_F(DataFiles, AWriteWaitsFiveSecondsForAnotherNodesFlagAndThenTakesItOver) {
   std::filesystem::create_directories(At("data"));
   std::string catalogue = MarkedCatalogue(1);
-  WriteFile(At("data/Stats.Dat"), catalogue);
+  WriteTestFile(At("data/Stats.Dat"), catalogue);
   ASSERT_TRUE(StartLocal());
   ASSERT_TRUE(door.WaitForText(PauseText));
-  WriteFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
   door.Console.Watch(WaitingForSettings);
   door.Type(" ");
   ASSERT_TRUE(door.WaitForSeen(WaitingForSettings));
   auto waitBegan = std::chrono::steady_clock::now();
   EXPECT_EQ(door.Console.Seen(WaitingForSettings)->Fg, Red);
-  EXPECT_FALSE(Exists(At("data/Stats2.Dat")) && ReadFile(At("data/Stats2.Dat")).size() > 0)
+  EXPECT_FALSE(Exists(At("data/Stats2.Dat")) && ReadTestFile(At("data/Stats2.Dat")).size() > 0)
       << "nothing written while waiting";
-  EXPECT_EQ(ReadFile(At("data/Stats.Dat")), catalogue);
+  EXPECT_EQ(ReadTestFile(At("data/Stats.Dat")), catalogue);
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_GE(std::chrono::steady_clock::now() - waitBegan, Millis{4500});
-  EXPECT_EQ(ReadFile(At("data/Stats2.Dat")).size(), 1797u);
-  EXPECT_EQ(ReadFile(At("data/Stats.Dat")), Unmarked(catalogue));
+  EXPECT_EQ(ReadTestFile(At("data/Stats2.Dat")).size(), 1797u);
+  EXPECT_EQ(ReadTestFile(At("data/Stats.Dat")), Unmarked(catalogue));
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
 }
 
@@ -144,9 +144,9 @@ TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
   TempDirectory dir;
   std::filesystem::create_directories(dir.Path + "/data");
   std::string catalogue = MarkedCatalogue(Records);
-  WriteFile(dir.Path + "/data/Stats.Dat", catalogue);
-  WriteFile(dir.Path + "/data/Stats2.Dat", SettingsRecord(32767));
-  WriteFile(dir.Path + "/door.cfg", DoorConfig("GAP"));
+  WriteTestFile(dir.Path + "/data/Stats.Dat", catalogue);
+  WriteTestFile(dir.Path + "/data/Stats2.Dat", SettingsRecord(32767));
+  WriteTestFile(dir.Path + "/door.cfg", DoorConfig("GAP"));
   DoorOptions options;
   options.Env = FastClock(50);
   Door nodes[2];
@@ -168,12 +168,12 @@ TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
     ASSERT_TRUE(node.WaitForExit());
     EXPECT_EQ(node.ExitCode(), 0) << node.Dump();
   }
-  std::string after = ReadFile(dir.Path + "/data/Stats.Dat");
+  std::string after = ReadTestFile(dir.Path + "/data/Stats.Dat");
   EXPECT_TRUE(after == Unmarked(catalogue)) << FirstDifference(Unmarked(catalogue), after);
-  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats2.Dat"), SettingsRecord(32767));
-  EXPECT_EQ(ReadFile(dir.Path + "/data/Stats3.Dat").size(), 22u);
+  EXPECT_EQ(ReadTestFile(dir.Path + "/data/Stats2.Dat"), SettingsRecord(32767));
+  EXPECT_EQ(ReadTestFile(dir.Path + "/data/Stats3.Dat").size(), 22u);
   EXPECT_FALSE(Exists(dir.Path + "/data/busy.$$$"));
-  std::string log = ReadFile(dir.Path + "/activity.log");
+  std::string log = ReadTestFile(dir.Path + "/activity.log");
   EXPECT_NE(log.find("First Node entered"), std::string::npos) << log;
   EXPECT_NE(log.find("Second Node entered"), std::string::npos) << log;
   if (testing::Test::HasFailure())

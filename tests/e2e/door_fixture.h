@@ -112,8 +112,8 @@ inline std::vector<std::string> NodeArgs(const std::string& directory, int n,
                                          const std::string& doorSys) {
   std::string node = std::to_string(n);
   std::filesystem::create_directories(directory + "/drop" + node);
-  WriteFile(directory + "/node" + node + ".cfg", DoorConfig("GAP", "drop" + node));
-  WriteFile(directory + "/drop" + node + "/DOOR.SYS", doorSys);
+  WriteTestFile(directory + "/node" + node + ".cfg", DoorConfig("GAP", "drop" + node));
+  WriteTestFile(directory + "/drop" + node + "/DOOR.SYS", doorSys);
   return {"node" + node + ".cfg"};
 }
 
@@ -145,7 +145,7 @@ struct DoorTest : testing::Test {
   // A local logon: door.cfg /L, the name typed at the prompt.
   testing::AssertionResult StartLocal(std::string_view name = "Ada Lovelace",
                                       DoorOptions options = {}) {
-    if (!Exists(At("door.cfg"))) WriteFile(At("door.cfg"), DoorConfig("GAP"));
+    if (!Exists(At("door.cfg"))) WriteTestFile(At("door.cfg"), DoorConfig("GAP"));
     testing::AssertionResult started = door.Start(dir.Path, options);
     if (!started) return started;
     testing::AssertionResult prompt = door.WaitForText(NamePrompt);
@@ -174,8 +174,8 @@ struct DoorTest : testing::Test {
   testing::AssertionResult StartFromDoorSys(std::string_view name, int securityLevel,
                                             int minutesLeft, DoorOptions options = {},
                                             bool colour = true) {
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), DoorSys(name, securityLevel, minutesLeft, colour));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), DoorSys(name, securityLevel, minutesLeft, colour));
     options.Args = {"door.cfg"};
     return door.Start(dir.Path, options);
   }

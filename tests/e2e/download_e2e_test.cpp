@@ -151,7 +151,7 @@ TEST_F(DownloadCall, XModemOneRunPerFile) {
 // the socket's handle.
 TEST_F(DownloadCall, ZModemOverTelnet) {
   WriteCatalogue();
-  WriteFile(At("door.cfg"), DoorConfig("DOOR32", "."));
+  WriteTestFile(At("door.cfg"), DoorConfig("DOOR32", "."));
   std::string door32;
   for (const std::string& line :
        {std::string("2"), std::to_string(TelnetLineFd), std::string("38400"),
@@ -159,7 +159,7 @@ TEST_F(DownloadCall, ZModemOverTelnet) {
         std::string("Grace"), std::string("100"), std::string("60"), std::string("1"),
         std::string("1")})
     door32 += line + "\r\n";
-  WriteFile(At("door32.sys"), door32);
+  WriteTestFile(At("door32.sys"), door32);
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -249,7 +249,7 @@ TEST_F(DownloadCall, TheListingReceivedAndUnpacked) {
   expected += "\r\n";
   expected += "\xFE" + std::string(28, '\xC4') + "\xFE END OF LIST \xFE" +
               std::string(33, '\xC4') + "\xFE\r\n";
-  EXPECT_EQ(ReadFile(Incoming + "/QBOXALL.LST"), expected);
+  EXPECT_EQ(ReadTestFile(Incoming + "/QBOXALL.LST"), expected);
 }
 
 TEST_F(DownloadCall, ADriverThatCannotBeFoundLeavesTheMarks) {
@@ -287,7 +287,7 @@ struct ToolAdapter : testing::Test {
     fs::create_directory(dir.Path + "/bin");
     for (const char* fake : {"sz", "sb", "sx"}) {
       std::string file = dir.Path + "/bin/" + fake;
-      WriteFile(file, std::string("#!/bin/sh\necho ") + fake + " \"$@\" > ran.txt\nexit 7\n");
+      WriteTestFile(file, std::string("#!/bin/sh\necho ") + fake + " \"$@\" > ran.txt\nexit 7\n");
       fs::permissions(file, fs::perms::owner_all);
     }
     Terminal line(true);
@@ -311,14 +311,14 @@ struct ToolAdapter : testing::Test {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    err = ReadFile(errPath);
+    err = ReadTestFile(errPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
 
 TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
   fs::create_directories(dir.Path + "/files/node1");
-  for (const char* name : {"B.ZIP", "a.txt", "C.Dat"}) WriteFile(dir.Path + "/files/node1/" + name, "x");
+  for (const char* name : {"B.ZIP", "a.txt", "C.Dat"}) WriteTestFile(dir.Path + "/files/node1/" + name, "x");
   const std::string staged = dir.Path + "/files/node1/";
   struct Case {
     std::string Tool;
@@ -345,7 +345,7 @@ TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
         text.erase(at, dir.Path.size() + 1);
       return text;
     };
-    std::string ran = relative(ReadFile(dir.Path + "/ran.txt"));
+    std::string ran = relative(ReadTestFile(dir.Path + "/ran.txt"));
     std::string expected = relative(c.Ran);
     EXPECT_EQ(ran, expected + "\n");
     EXPECT_NE(err.find(c.Tool + ": runs "), std::string::npos) << err;
@@ -358,7 +358,7 @@ TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
 
 TEST_F(ToolAdapter, FailuresAreSaidAndNothingIsSent) {
   fs::create_directories(dir.Path + "/files/node1");
-  WriteFile(dir.Path + "/files/node1/A.ZIP", "x");
+  WriteTestFile(dir.Path + "/files/node1/A.ZIP", "x");
   std::string err;
   EXPECT_EQ(Run(Tool("dsz"), {"port", "2", "sz", "files\\node1\\A.ZIP"}, err, "/nonexistent"), 127);
   EXPECT_NE(err.find("dsz: lrzsz's sz not found"), std::string::npos) << err;
@@ -371,8 +371,8 @@ TEST_F(ToolAdapter, FailuresAreSaidAndNothingIsSent) {
 
 TEST_F(ToolAdapter, TheArchiverStoresDosNames) {
   fs::create_directories(dir.Path + "/node1");
-  WriteFile(dir.Path + "/node1/qboxall.lst", "the listing");
-  WriteFile(dir.Path + "/node1/Other.Txt", "other");
+  WriteTestFile(dir.Path + "/node1/qboxall.lst", "the listing");
+  WriteTestFile(dir.Path + "/node1/Other.Txt", "other");
   std::string err;
   ASSERT_EQ(Run(Tool("pkzip"), {"node1\\qboxall", "NODE1\\QBOXALL.LST", "node1\\*.txt"}, err,
                 "/usr/bin:/bin"),
@@ -390,7 +390,7 @@ TEST_F(ToolAdapter, TheArchiverStoresDosNames) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(LogLines(ReadFile(listing)), (std::vector<std::string>{"QBOXALL.LST", "OTHER.TXT"}));
+  EXPECT_EQ(LogLines(ReadTestFile(listing)), (std::vector<std::string>{"QBOXALL.LST", "OTHER.TXT"}));
 
   EXPECT_EQ(Run(Tool("pkzip"), {"node1\\qboxall", "node1\\qboxall.lst"}, err, "/nonexistent"),
             127);

@@ -94,23 +94,23 @@ struct DownloadCall : DoorTest {
       slot.FileName = file.Name;
       slot.Desc = "About " + file.Name;
       catalogue += CatalogueRecord(record++, slot);
-      WriteFile(At("files/" + file.Name), file.Bytes);
+      WriteTestFile(At("files/" + file.Name), file.Bytes);
     }
     CatalogueSlot other;
     other.FileName = "OTHER.ZIP";
     other.Desc = "Not marked";
     other.Password = "secret";
     catalogue += CatalogueRecord(record++, other);
-    WriteFile(At("files/OTHER.ZIP"), "other");
-    WriteFile(At("data/Stats.Dat"), catalogue);
-    WriteFile(At("data/Stats2.Dat"), Settings(driver, logoffToggle));
+    WriteTestFile(At("files/OTHER.ZIP"), "other");
+    WriteTestFile(At("data/Stats.Dat"), catalogue);
+    WriteTestFile(At("data/Stats2.Dat"), Settings(driver, logoffToggle));
   }
 
   // DOOR.SYS of a call on COM1 at 38400 bps.
   void WriteRemoteDropFile() {
     std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), doorSys);
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), doorSys);
   }
 
   testing::AssertionResult StartRemote(DoorOptions options = {}) {
@@ -128,7 +128,7 @@ struct DownloadCall : DoorTest {
     return WaitFor(MenuPrompt);
   }
 
-  bool Marked(int record) { return U8(ReadFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
+  bool Marked(int record) { return U8(ReadTestFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
 
   // From the main menu into the basket and back, the protocol changed there.
   void ChooseProtocol(std::string_view key, std::string_view name) {
@@ -179,7 +179,7 @@ struct DownloadCall : DoorTest {
 
   // The activity log from its first line after the call's entry lines.
   std::vector<std::string> LogAfterEntry() {
-    std::vector<std::string> lines = LogLines(ReadFile(At("activity.log")));
+    std::vector<std::string> lines = LogLines(ReadTestFile(At("activity.log")));
     return lines.size() > 3 ? std::vector<std::string>(lines.begin() + 3, lines.end()) : lines;
   }
 

@@ -153,10 +153,10 @@ TEST_P(DropFileReport, StandsAloneOnTheSysopsScreenAndTheDoorEndsWithExitCodeZer
       std::filesystem::create_directory(path);
       continue;
     }
-    WriteFile(path, file.Content);
+    WriteTestFile(path, file.Content);
     if (file.ReadOnly) chmod(path.c_str(), 0444);
   }
-  WriteFile(At("door.cfg"), DoorConfig(c.BbsType, "drop"));
+  WriteTestFile(At("door.cfg"), DoorConfig(c.BbsType, "drop"));
   DoorOptions options;
   options.Args = {"door.cfg"};
   options.CallerLine = true;  // a caller who must see none of it
@@ -191,8 +191,8 @@ TEST_F(DoorTest, ADoorSysCallOnComZeroReachesTheMainMenu) {
   for (char ch : doorSys)
     if (ch != '\r') unixLines += ch;
   std::filesystem::create_directory(At("node1"));
-  WriteFile(At("node1/door.sys"), unixLines);
-  WriteFile(At("door.cfg"), DoorConfig("GAP", At("node1")));
+  WriteTestFile(At("node1/door.sys"), unixLines);
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP", At("node1")));
   DoorOptions options;
   options.Args = {"door.cfg"};
   options.CallerLine = true;

@@ -31,9 +31,9 @@ struct FileListCall : DoorTest {
       if (record == 17) slot.Password = "Opensesame";
       catalogue += CatalogueRecord(record - 1, slot);
       size_t size = record == 2 ? 100000 : record == 17 ? 30000 : 1000;
-      WriteFile(At("files/" + slot.FileName), std::string(size, 'x'));
+      WriteTestFile(At("files/" + slot.FileName), std::string(size, 'x'));
     }
-    WriteFile(At("data/Stats.Dat"), catalogue);
+    WriteTestFile(At("data/Stats.Dat"), catalogue);
   }
 
   // A list row of an unmarked entry: number, name, size, password mark, description.
@@ -53,7 +53,7 @@ struct FileListCall : DoorTest {
   }
 
   bool Marked(int record) {
-    return U8(ReadFile(At("data/Stats.Dat")), (record - 1) * 495 + 482) != 0;
+    return U8(ReadTestFile(At("data/Stats.Dat")), (record - 1) * 495 + 482) != 0;
   }
 };
 
@@ -133,7 +133,7 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
   EXPECT_EQ(screen.Fg(2, 5), LightBlue);
   EXPECT_EQ(screen.Fg(29, 5), LightCyan);
   EXPECT_EQ(screen.Fg(64, 5), Yellow);
-  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).size(), 2u * 22);
+  EXPECT_EQ(ReadTestFile(At("data/Stats3.Dat")).size(), 2u * 22);
 
   door.Type("p");
   ASSERT_TRUE(door.WaitForText(" [Z]Modem [Y]Modem [X]Modem YModem-[G] : "));
@@ -174,8 +174,8 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
 TEST_F(FileListCall, TheProtocolChangesEveryEstimate) {
   WriteCatalogue();
   std::string doorSys = RemoteDoorSys("Ada Lovelace", 10, 60, 2400);
-  WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-  WriteFile(At("DOOR.SYS"), doorSys);
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+  WriteTestFile(At("DOOR.SYS"), doorSys);
   DoorOptions options;
   options.Args = {"door.cfg"};
   options.CallerLine = true;

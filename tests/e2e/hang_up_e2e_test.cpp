@@ -44,15 +44,15 @@ struct HangUpCall : DoorTest {
     CatalogueSlot slot;
     slot.FileName = "GAMES.ZIP";
     slot.Desc = "Games";
-    WriteFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
-    WriteFile(At("files/GAMES.ZIP"), std::string(1000, 'g'));
+    WriteTestFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
+    WriteTestFile(At("files/GAMES.ZIP"), std::string(1000, 'g'));
   }
 
   // A remote call on COM1; options say what the line is.
   testing::AssertionResult StartRemote(bool console, DoorOptions options, bool colour = true) {
     WriteCatalogue();
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, 38400, colour));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, 38400, colour));
     if (options.Program == QUARRYBOX_BINARY) options.Args = {"door.cfg"};
     options.Console = console;
     return door.Start(dir.Path, options);

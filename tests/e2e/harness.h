@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 using Millis = std::chrono::milliseconds;
@@ -124,17 +126,6 @@ std::vector<std::string> FastClock(int rate, std::string_view startAt = "");
 // time or the host's clock being set would, and the monotonic clock runs on untouched.
 std::vector<std::string> SteppedClock(const std::string& offsetFile);
 
-// A fresh directory under /tmp, removed with everything in it.
-struct TempDirectory {
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  std::string Path;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // A five-line door configuration with CR LF line ends.
 std::string DoorConfig(std::string_view bbsType, std::string_view dropDir = "",

@@ -33,14 +33,14 @@ struct HostileDoor : DoorTest {
     fs::create_directory(At("data"));
     fs::create_directory(At("files"));
     for (const char* impostor : Impostors)
-      WriteFile(At(impostor), "echo ran > " + At("IMPOSTOR.RAN") + "\n");
+      WriteTestFile(At(impostor), "echo ran > " + At("IMPOSTOR.RAN") + "\n");
   }
 
   // The caller's line is a device the door opens itself: no controlling terminal, as
   // BBS software that hands the door a serial port or a pty starts it.
   testing::AssertionResult StartCall(int securityLevel, bool console) {
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", securityLevel, 60));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", securityLevel, 60));
     DoorOptions options;
     options.Args = {"door.cfg"};
     options.Console = console;
@@ -73,11 +73,11 @@ struct HostileDoor : DoorTest {
 // header, LOCKED.ZIP is read-only and SECRET.ZIP has a password.
 struct OddCatalogue : HostileDoor, testing::WithParamInterface<bool> {
   void WriteCatalogue() {
-    WriteFile(At("files/A B.TXT"), "blank in the name");
-    WriteFile(At("files/LOCKED.ZIP"), Locked);
+    WriteTestFile(At("files/A B.TXT"), "blank in the name");
+    WriteTestFile(At("files/LOCKED.ZIP"), Locked);
     chmod(At("files/LOCKED.ZIP").c_str(), 0444);
-    WriteFile(At("files/SECRET.ZIP"), Secret);
-    WriteFile(At("files/SHORT.GIF"), "GIF89a" + std::string(6, '\x01'));  // a byte short
+    WriteTestFile(At("files/SECRET.ZIP"), Secret);
+    WriteTestFile(At("files/SHORT.GIF"), "GIF89a" + std::string(6, '\x01'));  // a byte short
     fs::create_directory(At("files/ADIR"));
     fs::create_symlink("NOWHERE.ZIP", At("files/LINK.ZIP"));
     std::string catalogue;
@@ -92,8 +92,8 @@ struct OddCatalogue : HostileDoor, testing::WithParamInterface<bool> {
       if (names[i] == "SECRET.ZIP") slot.Password = "Opensesame";
       catalogue += CatalogueRecord(static_cast<int32_t>(i), slot);
     }
-    WriteFile(At("data/Stats.Dat"), catalogue);
-    WriteFile(At("data/Stats2.Dat"), SettingsRecord(32767));
+    WriteTestFile(At("data/Stats.Dat"), catalogue);
+    WriteTestFile(At("data/Stats2.Dat"), SettingsRecord(32767));
   }
 
   static std::string Label(int number) {
@@ -122,7 +122,7 @@ struct OddCatalogue : HostileDoor, testing::WithParamInterface<bool> {
     door.TypeCaller(std::to_string(number) + "\r");
   }
 
-  bool Marked(int record) { return U8(ReadFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
+  bool Marked(int record) { return U8(ReadTestFile(At("data/Stats.Dat")), record * 495 + 482) != 0; }
 };
 
 TEST_P(OddCatalogue, NothingOfItEndsTheCallReachesOutsideFilesOrRuns) {
@@ -217,7 +217,7 @@ TEST_P(DamagedSettings, LeaveTheDefaultsInForceAndSaySo) {
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 + 7);
   garbage[2] = 5;
   garbage[3] = 0;
-  WriteFile(At("data/Stats2.Dat"), garbage);
+  WriteTestFile(At("data/Stats2.Dat"), garbage);
   const std::string notice =
       "■ data\\Stats2.Dat is damaged: the default settings are in force for this call";
   door.Console.Watch(notice);
@@ -235,7 +235,7 @@ TEST_P(DamagedSettings, LeaveTheDefaultsInForceAndSaySo) {
   ASSERT_TRUE(CallerSaw("Redraw Menu"));
   EXPECT_FALSE(door.Caller.Seen("Sysop Menu"));
   QuitToTheBbs();
-  EXPECT_EQ(ReadFile(At("data/Stats2.Dat")), garbage);
+  EXPECT_EQ(ReadTestFile(At("data/Stats2.Dat")), garbage);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutConsole, OddCatalogue, testing::Bool(),

@@ -67,7 +67,7 @@ TEST_F(LocalCall, FirstStartInAnEmptyDirectoryCreatesDirectoriesDataFilesAndTheL
     EXPECT_TRUE(std::filesystem::is_directory(At(directory))) << directory;
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
 
-  std::string catalogue = ReadFile(At("data/Stats.Dat"));
+  std::string catalogue = ReadTestFile(At("data/Stats.Dat"));
   ASSERT_EQ(catalogue.size(), 495u) << "one free slot";
   EXPECT_EQ(I32(catalogue, 0), 0);
   EXPECT_EQ(Str(catalogue, 4, 12), "");
@@ -80,7 +80,7 @@ TEST_F(LocalCall, FirstStartInAnEmptyDirectoryCreatesDirectoriesDataFilesAndTheL
   EXPECT_EQ(U8(catalogue, 483), 0);
   EXPECT_EQ(Str(catalogue, 484, 10), "");
 
-  std::string settings = ReadFile(At("data/Stats2.Dat"));
+  std::string settings = ReadTestFile(At("data/Stats2.Dat"));
   ASSERT_EQ(settings.size(), 1797u);
   EXPECT_EQ(U8(settings, 0), 1) << "LogoffToggle";
   EXPECT_EQ(U8(settings, 1), 1);
@@ -94,7 +94,7 @@ TEST_F(LocalCall, FirstStartInAnEmptyDirectoryCreatesDirectoriesDataFilesAndTheL
   EXPECT_EQ(Str(settings, 1285, 255), "sx");
   EXPECT_EQ(Str(settings, 1541, 255), "");
 
-  std::string marks = ReadFile(At("data/Stats3.Dat"));
+  std::string marks = ReadTestFile(At("data/Stats3.Dat"));
   ASSERT_EQ(marks.size(), 22u);
   EXPECT_EQ(I32(marks, 0), 0);
   EXPECT_EQ(Str(marks, 4, 13), "");
@@ -103,14 +103,14 @@ TEST_F(LocalCall, FirstStartInAnEmptyDirectoryCreatesDirectoriesDataFilesAndTheL
   EXPECT_EQ(U8(marks, 20), 0);
   EXPECT_EQ(U8(marks, 21), 0);
 
-  EXPECT_EQ(ReadFile(At("activity.log")),
+  EXPECT_EQ(ReadTestFile(At("activity.log")),
             Separator + "\r\n" +
                 "3:07 pm  Thu Feb 29, 2024 :  Ada Lovelace entered QuarryBOX on node # 1\r\n" +
                 Separator + "\r\n" + Separator + "\r\n\r\n");
 }
 
 TEST_F(LocalCall, AnEmptyNameIsAskedForAgain) {
-  WriteFile(At("door.cfg"), DoorConfig("GAP"));
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP"));
   ASSERT_TRUE(door.Start(dir.Path, {}));
   ASSERT_TRUE(door.WaitForText(NamePrompt));
   int first = door.Console.FindRow(NamePrompt);

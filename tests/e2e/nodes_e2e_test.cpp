@@ -64,13 +64,13 @@ struct Nodes : testing::Test {
     for (size_t i = 0; i < slots.size(); ++i) {
       catalogue += CatalogueRecord(static_cast<int32_t>(i), slots[i]);
       if (!slots[i].Deleted)
-        WriteFile(At("files/" + slots[i].FileName), std::string(1280 * (i + 1), 'f'));
+        WriteTestFile(At("files/" + slots[i].FileName), std::string(1280 * (i + 1), 'f'));
     }
-    WriteFile(At("data/Stats.Dat"), catalogue);
-    WriteFile(At("data/Stats2.Dat"), SettingsRecord(100));
+    WriteTestFile(At("data/Stats.Dat"), catalogue);
+    WriteTestFile(At("data/Stats2.Dat"), SettingsRecord(100));
   }
 
-  std::string Catalogue() const { return ReadFile(At("data/Stats.Dat")); }
+  std::string Catalogue() const { return ReadTestFile(At("data/Stats.Dat")); }
 
   // Node n's call, through its own configuration and drop file, to the main menu.
   testing::AssertionResult StartNode(int n, std::string_view name, int level,
@@ -259,7 +259,7 @@ TEST_F(Nodes, SysopsAddingAtOnceLoseNoEntry) {
   CatalogueSlot freed = Entry("GONE.ZIP", "Deleted");
   freed.Deleted = true;
   WriteBoard({kept, freed});
-  for (const char* name : {"ONE.TXT", "TWO.TXT", "SAME.TXT"}) WriteFile(At("files/") + name, "x");
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "SAME.TXT"}) WriteTestFile(At("files/") + name, "x");
   ASSERT_TRUE(StartNode(1, "Sysop One", 100));
   ASSERT_TRUE(StartNode(2, "Sysop Two", 100));
   for (Door& door : {std::ref(doors[0]), std::ref(doors[1])}) ASSERT_TRUE(ToSysopMenu(door));
@@ -306,7 +306,7 @@ TEST_F(Nodes, SysopsAddingAtOnceLoseNoEntry) {
 TEST_F(Nodes, EditsAndDeletesGoOntoTheEntryAsItIsWhenConfirmed) {
   CatalogueSlot game = Entry("GAME.ZIP", "Old first line");
   WriteBoard({game});
-  WriteFile(At("files/NEWER.TXT"), "x");
+  WriteTestFile(At("files/NEWER.TXT"), "x");
   Door& first = doors[0];
   Door& second = doors[1];
   ASSERT_TRUE(StartNode(1, "Sysop One", 100));
@@ -391,7 +391,7 @@ TEST_F(Nodes, SettingsChangedOnTwoNodesKeepBoth) {
   ASSERT_TRUE(menuAgain(doors[1], "Enter new DSZ/GSZ filename : "));
   doors[0].Type("sz -w\r");
   ASSERT_TRUE(menuAgain(doors[0], "Enter new ZModem commandline : "));
-  std::string settings = ReadFile(At("data/Stats2.Dat"));
+  std::string settings = ReadTestFile(At("data/Stats2.Dat"));
   ASSERT_EQ(settings.size(), 1797u);
   EXPECT_EQ(Str(settings, 5, 255), "gsz");
   EXPECT_EQ(Str(settings, 517, 255), "sz -w");
@@ -408,7 +408,7 @@ TEST_F(Nodes, ARecordGoesBackToItsOwnSlotWhateverItsRecordNoSays) {
   b.Marked = true;
   WriteBoard({a, b});
   std::string catalogue = CatalogueRecord(0, a) + CatalogueRecord(0, b);
-  WriteFile(At("data/Stats.Dat"), catalogue);
+  WriteTestFile(At("data/Stats.Dat"), catalogue);
   ASSERT_TRUE(StartNode(1, "Ada Lovelace", 10));
   catalogue = Catalogue();
   ASSERT_EQ(catalogue.size(), 2u * 495);
@@ -438,7 +438,7 @@ TEST_F(Nodes, WhatAnotherNodeDoesToTheMarksFileEndsNoCall) {
   ASSERT_TRUE(mine.WaitForText(BasketPrompt));
   other.Type("d");
   ASSERT_TRUE(other.WaitForText(BasketPrompt));
-  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).substr(5, 9), "THREE.ZIP");
+  EXPECT_EQ(ReadTestFile(At("data/Stats3.Dat")).substr(5, 9), "THREE.ZIP");
 
   mine.Type("a");
   ASSERT_TRUE(mine.WaitForText(" Filename : "));
@@ -448,16 +448,16 @@ TEST_F(Nodes, WhatAnotherNodeDoesToTheMarksFileEndsNoCall) {
   ASSERT_TRUE(mine.WaitForText(BasketPrompt));
   EXPECT_EQ(mine.Console.RowText(5, 1, 9), " ONE.ZIP ");
   EXPECT_EQ(mine.Console.RowText(6, 1, 9), " TWO.ZIP ");
-  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).size(), 2u * 22);
+  EXPECT_EQ(ReadTestFile(At("data/Stats3.Dat")).size(), 2u * 22);
 
   mine.Type("d");
   ASSERT_TRUE(mine.WaitForText(" Filename : "));
-  WriteFile(At("data/Stats3.Dat"), "short");
+  WriteTestFile(At("data/Stats3.Dat"), "short");
   mine.Type("one.zip\r");
   ASSERT_TRUE(mine.WaitForText(" Total Download Bytes : [2560]"));
   ASSERT_TRUE(mine.WaitForText(BasketPrompt));
   EXPECT_EQ(mine.Console.RowText(5, 1, 9), " TWO.ZIP ");
-  EXPECT_EQ(ReadFile(At("data/Stats3.Dat")).size(), 2u * 22);
+  EXPECT_EQ(ReadTestFile(At("data/Stats3.Dat")).size(), 2u * 22);
 
   other.Type("q");
   ASSERT_TRUE(other.WaitForText(MenuPrompt));

@@ -134,12 +134,12 @@ struct Board {
       slot.Desc = "Base entry " + std::to_string(i);
       if (Protected(slot.FileName)) slot.Password = Password;
       catalogue += CatalogueRecord(i, slot);
-      WriteFile(At("files/" + slot.FileName), std::string(100 + i, 'b'));
+      WriteTestFile(At("files/" + slot.FileName), std::string(100 + i, 'b'));
     }
-    WriteFile(At("data/Stats.Dat"), catalogue);
-    WriteFile(At("data/Stats2.Dat"), SettingsRecord(SysopLevel));
+    WriteTestFile(At("data/Stats.Dat"), catalogue);
+    WriteTestFile(At("data/Stats2.Dat"), SettingsRecord(SysopLevel));
     for (int n = 1; n <= SysopNodes; ++n)
-      for (int k = 0; k < ActionsPerNode * 3; ++k) WriteFile(At("files/") + AddName(n, k), "a");
+      for (int k = 0; k < ActionsPerNode * 3; ++k) WriteTestFile(At("files/") + AddName(n, k), "a");
     Nodes.resize(NodeCount);
     for (int n = 1; n <= NodeCount; ++n) {
       Node& node = Nodes[n - 1];
@@ -509,7 +509,7 @@ TEST(NodesStress, EightDoorsAtOnceLoseNothingAndLeaveAWorkingBoard) {
   ASSERT_EQ(board.Failures, "");
   const Ledger& book = board.Book;
 
-  std::string catalogue = ReadFile(board.At("data/Stats.Dat"));
+  std::string catalogue = ReadTestFile(board.At("data/Stats.Dat"));
   ASSERT_EQ(catalogue.size() % 495, 0u) << "a torn record";
   std::map<std::string, int> inUse;
   for (size_t at = 0; at < catalogue.size(); at += 495) {
@@ -564,7 +564,7 @@ TEST(NodesStress, EightDoorsAtOnceLoseNothingAndLeaveAWorkingBoard) {
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 0);
   EXPECT_FALSE(Exists(board.At("data/busy.$$$")));
-  EXPECT_EQ(ReadFile(board.At("data/Stats3.Dat")).size(), 22u);
+  EXPECT_EQ(ReadTestFile(board.At("data/Stats3.Dat")).size(), 22u);
 
   int edits = static_cast<int>(book.Edits.size());
   std::cout << "8 doors: " << book.Calls << " calls, " << book.Kills << " killed, "

@@ -188,7 +188,7 @@ inline testing::AssertionResult Receive(Door& door, const std::vector<std::strin
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << argv[0] << (ended ? " failed" : " did not end")
                                      << ", its log:\n"
-                                     << ReadFile(log);
+                                     << ReadTestFile(log);
 }
 
 // The file received under name in directory, in whatever letter case the receiver
@@ -201,7 +201,7 @@ inline std::string Received(const std::string& directory, const std::string& nam
     for (size_t i = 0; i < name.size(); ++i)
       same = same && std::toupper(static_cast<unsigned char>(found[i])) ==
                          std::toupper(static_cast<unsigned char>(name[i]));
-    if (same) return ReadFile(entry.path().string());
+    if (same) return ReadTestFile(entry.path().string());
   }
   return "<not received>";
 }

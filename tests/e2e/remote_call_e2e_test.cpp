@@ -67,8 +67,8 @@ testing::AssertionResult SameLines(const Terminal& caller, const Terminal& conso
 
 struct RemoteCall : DoorTest {
   void WriteDropFile(int speed, bool colour) {
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, speed, colour));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, speed, colour));
   }
 
   // The door as BBS software starts it: the caller's line on standard input and
@@ -453,8 +453,8 @@ struct TelnetCall : DoorTest {
     CatalogueSlot slot;
     slot.FileName = "COFFEE.ZIP";
     slot.Desc = SpacedDesc;
-    WriteFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
-    WriteFile(At("files/COFFEE.ZIP"), std::string(2000, 'c'));
+    WriteTestFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
+    WriteTestFile(At("files/COFFEE.ZIP"), std::string(2000, 'c'));
   }
 
   // DOOR32.SYS for a telnet caller on the socket handle, and a BBS (a shell) that
@@ -470,8 +470,8 @@ struct TelnetCall : DoorTest {
         listen(Listener, 1) != 0 ||
         getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return testing::AssertionFailure() << "no listening socket on the loopback";
-    WriteFile(At("door.cfg"), DoorConfig("DOOR32", "."));
-    WriteFile(At("door32.sys"), "2\r\n" + std::to_string(SocketHandle) +
+    WriteTestFile(At("door.cfg"), DoorConfig("DOOR32", "."));
+    WriteTestFile(At("door32.sys"), "2\r\n" + std::to_string(SocketHandle) +
                                     "\r\n0\r\nThe BBS\r\n12\r\nGrace Hopper\r\nAmazing Grace\r\n"
                                     "100\r\n60\r\n" + (colour ? "1" : "0") + "\r\n1\r\n");
     std::string fd = std::to_string(SocketHandle);
@@ -553,7 +553,7 @@ TEST_F(TelnetCall, NegotiationNeverReachesTheDoorAndFFIsDoubled) {
   Client.Send("m");
   ASSERT_TRUE(WaitForClientText("Mark which file [1-1], [ENTER] for none : "));
   Client.Send("1\r\n");
-  ASSERT_TRUE(Wait([&] { return U8(ReadFile(At("data/Stats.Dat")), 482) != 0; }))
+  ASSERT_TRUE(Wait([&] { return U8(ReadTestFile(At("data/Stats.Dat")), 482) != 0; }))
       << "CR LF is one Enter";
   ASSERT_TRUE(WaitForClientText("■[ 1] COFFEE.ZIP"));
   Settle();
@@ -587,7 +587,7 @@ TEST_F(TelnetCall, AConnectionClosedAtTheLogoEndsTheCallAtOnce) {
 
 // The peak resident memory of a process, in kB, as /proc tells it.
 long PeakMemoryKb(pid_t pid) {
-  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  std::string status = ReadTestFile("/proc/" + std::to_string(pid) + "/status");
   size_t at = status.find("VmHWM:");
   return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
 }

@@ -24,8 +24,8 @@ size_t Count(const std::string& text, std::string_view what, size_t from) {
 
 struct StalledConsole : DoorTest {
   testing::AssertionResult StartAtTheMenu() {
-    WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60));
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60));
     DoorOptions options;
     options.Args = {"door.cfg"};
     options.CallerLine = true;

@@ -50,8 +50,8 @@ struct StartupError : DoorTest, testing::WithParamInterface<StartupCase> {
   // Starts the door for the case and waits for its end with exit code 0.
   void Run(DoorOptions options) {
     const StartupCase& c = GetParam();
-    if (c.Config) WriteFile(At("door.cfg"), c.Config);
-    WriteFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
+    if (c.Config) WriteTestFile(At("door.cfg"), c.Config);
+    WriteTestFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
     options.Args = c.Args;
     door.Console.Watch(c.Message);
     ASSERT_TRUE(door.Start(dir.Path, options));
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(, StartupError, testing::ValuesIn(StartupCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DoorTest, AnIrqThatIsNotANumberMeansTheStandardLine) {
-  WriteFile(At("door.cfg"), GapConfig);
-  WriteFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
+  WriteTestFile(At("door.cfg"), GapConfig);
+  WriteTestFile(At("DOOR.SYS"), DoorSys("John Smith", 100, 45));
   DoorOptions options;
   options.Args = {"door.cfg", "five"};
   ASSERT_TRUE(door.Start(dir.Path, options));

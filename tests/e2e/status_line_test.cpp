@@ -93,7 +93,7 @@ TEST_F(StatusLine, F9EndsTheDoorAtOnceWithExitCodeZero) {
   EXPECT_FALSE(door.Console.Contains("Compiled")) << "no closing screen";
   EXPECT_EQ(door.Console.RowText(24), Blanks(80));
   EXPECT_EQ(door.Console.RowText(25), Blanks(80));
-  std::string log = ReadFile(At("activity.log"));
+  std::string log = ReadTestFile(At("activity.log"));
   EXPECT_EQ(log.find(Separator + "\r\n\r\n"), std::string::npos)
       << "the closing lines belong to leaving through the menu:\n"
       << log;

@@ -107,17 +107,17 @@ struct SysopCall : DoorTest {
   void MakeFiles() {
     fs::create_directories(At("files"));
     fs::create_directories(Stage());
-    WriteFile(Stage() + "/FILE_ID.DIZ", "Games galore\r\nThe second line of the games\r\n");
-    WriteFile(Stage() + "/game.exe", std::string(3000, 'g'));
+    WriteTestFile(Stage() + "/FILE_ID.DIZ", "Games galore\r\nThe second line of the games\r\n");
+    WriteTestFile(Stage() + "/game.exe", std::string(3000, 'g'));
     ASSERT_EQ(RunIn(Stage(), {"zip", "-q", At("files/GAMES.ZIP"), "FILE_ID.DIZ", "game.exe"}), 0);
-    WriteFile(Stage() + "/FILE_ID.DIZ", "Tools for the sysop\r\n");
-    WriteFile(Stage() + "/tool.com", std::string(2000, 't'));
+    WriteTestFile(Stage() + "/FILE_ID.DIZ", "Tools for the sysop\r\n");
+    WriteTestFile(Stage() + "/tool.com", std::string(2000, 't'));
     ASSERT_EQ(RunIn(Stage(), {"arj", "a", "-y", At("files/TOOLS.ARJ"), "FILE_ID.DIZ", "tool.com"}),
               0);
-    WriteFile(At("files/DOCS.LZH"),
+    WriteTestFile(At("files/DOCS.LZH"),
               StoredLzh({{"readme.txt", "Read me first\r\n"},
                          {"file_id.diz", "Documents, stored in an LZH\r\nline two\r\n"}}));
-    WriteFile(At("files/PIC.GIF"), GifFile(320, 200));
+    WriteTestFile(At("files/PIC.GIF"), GifFile(320, 200));
   }
 
   testing::AssertionResult AtSysopMenu() {
@@ -233,7 +233,7 @@ TEST_F(SysopCall, AddFromArchivesAndTypedLinesEditDeleteAndKillTheLog) {
   door.Type("N");
   ASSERT_TRUE(AtMainMenu());
 
-  std::string catalogue = ReadFile(At("data/Stats.Dat"));
+  std::string catalogue = ReadTestFile(At("data/Stats.Dat"));
   ASSERT_EQ(catalogue.size(), 4u * 495);
   const char* names[] = {"GAMES.ZIP", "TOOLS.ARJ", "DOCS.LZH", "PIC.GIF"};
   for (int r = 0; r < 4; ++r) {
@@ -260,12 +260,12 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   CatalogueSlot slot;
   slot.FileName = "GAMES.ZIP";
   slot.Desc = "Games";
-  WriteFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
-  WriteFile(At("data/Stats2.Dat"), SettingsRecord(100));
-  WriteFile(At("files/GAMES.ZIP"), std::string(5000, 'z'));
+  WriteTestFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
+  WriteTestFile(At("data/Stats2.Dat"), SettingsRecord(100));
+  WriteTestFile(At("files/GAMES.ZIP"), std::string(5000, 'z'));
   std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
-  WriteFile(At("door.cfg"), DoorConfig("GAP", "."));
-  WriteFile(At("DOOR.SYS"), doorSys);
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+  WriteTestFile(At("DOOR.SYS"), doorSys);
   DoorOptions options;
   options.Args = {"door.cfg"};
   options.CallerLine = true;
@@ -284,7 +284,7 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   ASSERT_TRUE(door.WaitForText("Enter new ZModem commandline : "));
   door.TypeCaller("sz -e\r");
   ASSERT_TRUE(AtSysopMenu());
-  EXPECT_EQ(Str(ReadFile(At("data/Stats2.Dat")), 517, 255), "sz -e");
+  EXPECT_EQ(Str(ReadTestFile(At("data/Stats2.Dat")), 517, 255), "sz -e");
   door.TypeCaller("q");
   ASSERT_TRUE(AtMainMenu());
 
@@ -309,8 +309,8 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
 // door runs the archiver from; a level below 0 is refused.
 TEST_F(SysopCall, BadNamesAndLevelsAreRefusedAndNoProgramRunsFromFiles) {
   MakeFiles();
-  WriteFile(At("files/PKUNZIP.BAT"), "echo ran > " + At("IMPOSTOR.RAN") + "\n");
-  WriteFile(At("files/A B.TXT"), "blank");
+  WriteTestFile(At("files/PKUNZIP.BAT"), "echo ran > " + At("IMPOSTOR.RAN") + "\n");
+  WriteTestFile(At("files/A B.TXT"), "blank");
   const std::string refusal = "Invalid filename: no paths, wildcards or blanks!";
   ASSERT_TRUE(ToMainMenu());
   const Terminal& screen = door.Console;
@@ -358,10 +358,10 @@ TEST_F(SysopCall, BadNamesAndLevelsAreRefusedAndNoProgramRunsFromFiles) {
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 0);
 
-  std::string catalogue = ReadFile(At("data/Stats.Dat"));
+  std::string catalogue = ReadTestFile(At("data/Stats.Dat"));
   ASSERT_EQ(catalogue.size(), 495u);
   EXPECT_EQ(Str(catalogue, 4, 12), "GAMES.ZIP");
-  EXPECT_EQ(I16(ReadFile(At("data/Stats2.Dat")), 2), 32767);
+  EXPECT_EQ(I16(ReadTestFile(At("data/Stats2.Dat")), 2), 32767);
 }
 
 // The adapters as the door runs them: a DOS command line, extraction into a private
@@ -387,13 +387,13 @@ struct ArchiveTools : testing::Test {
 };
 
 TEST_F(ArchiveTools, EachAdapterTakesTheDizOutOfAnyDirectoryAndOnlyIt) {
-  WriteFile(At("stage/Info/file_id.diz"), "nested description\r\n");
-  WriteFile(At("stage/other.txt"), "other");
+  WriteTestFile(At("stage/Info/file_id.diz"), "nested description\r\n");
+  WriteTestFile(At("stage/other.txt"), "other");
   ASSERT_EQ(RunIn(At("stage"), {"zip", "-q", "-r", At("work/NESTED.ZIP"), "Info", "other.txt"}), 0);
   ASSERT_EQ(RunIn(At("stage"), {"arj", "a", "-y", "-r", At("work/NESTED.ARJ"), "Info/file_id.diz",
                                 "other.txt"}),
             0);
-  WriteFile(At("work/NESTED.LZH"), StoredLzh({{"Info\\FILE_ID.DIZ", "nested description\r\n"},
+  WriteTestFile(At("work/NESTED.LZH"), StoredLzh({{"Info\\FILE_ID.DIZ", "nested description\r\n"},
                                               {"other.txt", "other"}}));
   const struct {
     const char* Tool;
@@ -408,13 +408,13 @@ TEST_F(ArchiveTools, EachAdapterTakesTheDizOutOfAnyDirectoryAndOnlyIt) {
     EXPECT_EQ(RunIn(At("work"), {ToolPath(c.Tool), c.Switch, c.Archive, "FILE_ID.DIZ", "TARGET\\"},
                     {Tmp()}, err),
               0)
-        << c.Tool << ": " << ReadFile(err);
+        << c.Tool << ": " << ReadTestFile(err);
     std::vector<std::string> target = Entries("work/target");
     ASSERT_EQ(target.size(), 1u) << c.Tool;
     EXPECT_TRUE(target[0] == "file_id.diz" || target[0] == "FILE_ID.DIZ") << target[0];
-    EXPECT_EQ(ReadFile(At("work/target/" + target[0])), "nested description\r\n") << c.Tool;
+    EXPECT_EQ(ReadTestFile(At("work/target/" + target[0])), "nested description\r\n") << c.Tool;
     EXPECT_TRUE(Entries("tmp").empty()) << c.Tool << ": the private directory is gone";
-    std::string said = ReadFile(err);
+    std::string said = ReadTestFile(err);
     EXPECT_NE(said.find(std::string(c.Tool) + ": runs "), std::string::npos) << said;
     EXPECT_NE(said.find(c.Real), std::string::npos) << said;
     fs::remove(At("work/target/" + target[0]));
@@ -422,10 +422,10 @@ TEST_F(ArchiveTools, EachAdapterTakesTheDizOutOfAnyDirectoryAndOnlyIt) {
 }
 
 TEST_F(ArchiveTools, NoDizLeavesNothingAndAMissingProgramOrArchiveFailsClearly) {
-  WriteFile(At("stage/other.txt"), "other");
+  WriteTestFile(At("stage/other.txt"), "other");
   ASSERT_EQ(RunIn(At("stage"), {"zip", "-q", At("work/PLAIN.ZIP"), "other.txt"}), 0);
   ASSERT_EQ(RunIn(At("stage"), {"arj", "a", "-y", At("work/PLAIN.ARJ"), "other.txt"}), 0);
-  WriteFile(At("work/PLAIN.LZH"), StoredLzh({{"other.txt", "other"}}));
+  WriteTestFile(At("work/PLAIN.LZH"), StoredLzh({{"other.txt", "other"}}));
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"pkunzip", "-e", "PLAIN.ZIP"}, {"arj", "e", "PLAIN.ARJ"}, {"lha", "e", "PLAIN.LZH"}};
   for (const auto& [tool, sw, archive] : cases) {
@@ -441,12 +441,12 @@ TEST_F(ArchiveTools, NoDizLeavesNothingAndAMissingProgramOrArchiveFailsClearly) 
                     {Tmp(), "PATH=" + At("tmp")}, err),
               127)
         << tool;
-    EXPECT_NE(ReadFile(err).find("not found"), std::string::npos) << ReadFile(err);
+    EXPECT_NE(ReadTestFile(err).find("not found"), std::string::npos) << ReadTestFile(err);
 
     EXPECT_NE(RunIn(At("work"), {ToolPath(tool), sw, "MISSING.ZIP", "FILE_ID.DIZ", ".\\"}, {Tmp()},
                     err),
               0);
-    EXPECT_NE(ReadFile(err).find("MISSING.ZIP not found"), std::string::npos) << ReadFile(err);
+    EXPECT_NE(ReadTestFile(err).find("MISSING.ZIP not found"), std::string::npos) << ReadTestFile(err);
   }
 }
 

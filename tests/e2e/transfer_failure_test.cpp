@@ -209,8 +209,8 @@ TEST_F(FailedTransfer, AFullDiskWhileStagingSendsNothing) {
 TEST_F(FailedTransfer, LeftoversOfAnEarlierCallAreNotSent) {
   WriteCatalogue();
   std::filesystem::create_directories(At("files/node1/sub"));
-  WriteFile(At("files/node1/SECRET.ZIP"), "for a higher level");
-  WriteFile(At("files/node1/sub/X"), "x");
+  WriteTestFile(At("files/node1/SECRET.ZIP"), "for a higher level");
+  WriteTestFile(At("files/node1/sub/X"), "x");
   ASSERT_TRUE(StartRemote(Options()));
   EXPECT_FALSE(Exists(At("files/node1"))) << "emptied at the start of the call";
   DownloadAll();

@@ -79,16 +79,16 @@ TEST_F(Watchdog, AClockSetBackLeavesTheCallersTimeAlone) {
   long long sinceMidnight = std::chrono::duration_cast<std::chrono::seconds>(now).count() % 86400;
   long long toHalfPastTwelve = 12 * 3600 + 30 * 60 - sinceMidnight;
   auto signedSeconds = [](long long s) { return (s < 0 ? "" : "+") + std::to_string(s) + "\n"; };
-  WriteFile(offset, signedSeconds(toHalfPastTwelve));
+  WriteTestFile(offset, signedSeconds(toHalfPastTwelve));
   DoorOptions options;
   options.Env = SteppedClock(offset);
   ASSERT_TRUE(StartLocal("Ada Lovelace", options));
   ASSERT_TRUE(door.WaitForText(PauseText));
-  WriteFile(offset, signedSeconds(toHalfPastTwelve - 3600));
+  WriteTestFile(offset, signedSeconds(toHalfPastTwelve - 3600));
   door.Console.Watch(TimeMessage);
   door.Type(" ");
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
-  std::string log = ReadFile(At("activity.log"));
+  std::string log = ReadTestFile(At("activity.log"));
   EXPECT_NE(log.find("11:3"), std::string::npos) << "logged on the clock as set:\n" << log;
   door.Type("h");  // one more key wait, and its status line
   ASSERT_TRUE(door.WaitForText(PauseText));

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "platform/halt.h"
 #include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
+#include "support/halt_guard.h"
 #include "support/local_screen.h"
 
 inline uint8_t AllStatusBitsUp(uint16_t) { return 0xFF; }
@@ -27,10 +26,10 @@ inline const PortBus CarrierUp = {AllStatusBitsUp, IgnorePortWrite};
 // 2024-03-01 10:00:00 local time.
 constexpr int64_t CallStartMicros = (19783LL * 86400 + 10 * 3600) * 1000000;
 
-class CallTest : public testing::Test {
+class CallTest : public HaltFailsTest {
  protected:
   void SetUp() override {
-    SetExitHandler(FailOnHalt);
+    HaltFailsTest::SetUp();
     UseFakeClock(CallStartMicros);
     while (KeyPressed()) ReadKey();
     CallerInfo = CallerInfoRecord{};
@@ -49,21 +48,6 @@ class CallTest : public testing::Test {
     UsePortBus(nullptr);
     CallerInfo = CallerInfoRecord{};
     CommandLine.clear();
-  }
-
-  // A key wait that runs out of keys ends in the watchdog's halt, which must fail the
-  // test rather than end the test program with exit code 0.
-  static void FailOnHalt() {
-    std::fprintf(stderr, "The door halted during the test. Local screen:\n");
-    for (int y = 1; y <= 23; ++y) std::fprintf(stderr, "|%s|\n", ScreenRowText(y).c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-
-  static std::string Row(int y) {
-    std::string row = ScreenRowText(y);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
   }
 
   static size_t Count(const std::string& text, const std::string& piece) {

@@ -1,43 +1,27 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/settings.h"
+#include "support/temp_dir.h"
 
 // A fresh directory under /tmp that is both the current directory and drive C: for the
 // length of one test; the previous directory and settings come back afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  std::string Dir;
-  std::string SavedCwd;
+  TempDir Made;
+  const std::string Dir = Made.Path;
 
-  void SetUp() override {
-    char pattern[] = "/tmp/quarrybox-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    SavedCwd = cwd;
-    ASSERT_EQ(chdir(Dir.c_str()), 0);
-    UseDriveC(Dir);
-  }
+  void SetUp() override { UseDriveC(Dir); }
 
   void TearDown() override {
-    EXPECT_EQ(chdir(SavedCwd.c_str()), 0);
     unsetenv("QUARRYBOX_DRIVE_C");
     ReloadPlatformConfig();
-    std::error_code ec;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(Dir, ec))
-      chmod(entry.path().c_str(), 0700);
-    std::filesystem::remove_all(Dir, ec);
   }
 
   static void UseDriveC(const std::string& hostDir) {

@@ -16,6 +16,7 @@
 #include "runner/runner.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
+#include "support/temp_dir.h"
 
 // An environment variable set for one test and put back afterwards.
 struct SavedVariable {
@@ -50,21 +51,14 @@ inline std::string TestBinary() {
 // test directory and /bin are all on it. No COMSPEC and no interpreter found yet.
 class RunnerTest : public testing::Test {
  protected:
-  std::string Dir;     // host path
-  std::string DosDir;  // the same as a DOS path
-  std::string SavedCwd;
+  TempDir Made;
+  const std::string Dir = Made.Path;  // host path
+  std::string DosDir;                 // the same as a DOS path
   SavedVariable SavedPath{"PATH"};
   SavedVariable SavedComspec{"COMSPEC"};
   SavedVariable SavedDriveC{"QUARRYBOX_DRIVE_C"};
 
   void SetUp() override {
-    char pattern[] = "/tmp/quarrybox-runner-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Dir = pattern;
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    SavedCwd = cwd;
-    ASSERT_EQ(chdir(Dir.c_str()), 0);
     setenv("QUARRYBOX_DRIVE_C", "/", 1);
     ReloadPlatformConfig();
     unsetenv("COMSPEC");
@@ -80,15 +74,12 @@ class RunnerTest : public testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_EQ(chdir(SavedCwd.c_str()), 0);
     SavedPath.Restore();
     SavedComspec.Restore();
     SavedDriveC.Restore();
     ReloadPlatformConfig();
     CallerInfo = CallerInfoRecord{};
     StartRunner();
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
   }
 
   // The DOS path of a file below the test directory ("bin/x" -> "C:\tmp\...\bin\x").

@@ -20,4 +20,10 @@ std::string ScreenRowText(int y) {
   return row;
 }
 
+std::string Row(int y) {
+  std::string row = ScreenRowText(y);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 uint8_t ScreenAttrAt(int x, int y) { return VideoMemory()[(y - 1) * ScreenCols + (x - 1)].Attr; }

@@ -9,5 +9,7 @@
 void ResetLocalScreen();
 // The 80 characters of screen row y (1-25).
 std::string ScreenRowText(int y);
+// Screen row y as text, its trailing blanks cut.
+std::string Row(int y);
 // The attribute of the cell at screen column x, row y.
 uint8_t ScreenAttrAt(int x, int y);

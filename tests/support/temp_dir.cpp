@@ -1,29 +1,41 @@
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-TempDir::TempDir() {
+namespace fs = std::filesystem;
+
+TempDirectory::TempDirectory() {
   char pattern[] = "/tmp/quarrybox-test-XXXXXX";
-  Path = mkdtemp(pattern);
-  Previous = std::filesystem::current_path();
-  std::filesystem::current_path(Path);
+  if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  Path = pattern;
 }
 
-TempDir::~TempDir() {
-  std::filesystem::current_path(Previous);
-  std::error_code ignored;
-  std::filesystem::permissions(Path, std::filesystem::perms::owner_all, ignored);
-  std::filesystem::remove_all(Path, ignored);
+// A test may leave read-only files and directories behind; links are left as they are,
+// whatever they point to.
+TempDirectory::~TempDirectory() {
+  std::error_code ignored, walk;
+  fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (fs::recursive_directory_iterator it(Path, walk), end; !walk && it != end;
+       it.increment(walk))
+    if (!it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(Path, ignored);
 }
 
-void WriteTestFile(const std::string& path, const std::string& bytes) {
+TempDir::TempDir() : Previous(fs::current_path()) { fs::current_path(Path); }
+
+TempDir::~TempDir() { fs::current_path(Previous); }
+
+void WriteTestFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadTestFile(const std::string& path) {

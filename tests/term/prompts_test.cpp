@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/caller_info.h"
@@ -14,6 +12,7 @@
 #include "platform/halt.h"
 #include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
+#include "support/halt_guard.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"
 #include "term/ansi_emulator.h"
@@ -37,10 +36,10 @@ size_t Count(const std::string& text, const std::string& piece) {
   return n;
 }
 
-class Prompts : public testing::Test {
+class Prompts : public HaltFailsTest {
  protected:
   void SetUp() override {
-    SetExitHandler(FailOnHalt);
+    HaltFailsTest::SetUp();
     UseFakeClock(StartMicros);
     while (KeyPressed()) ReadKey();
     CallerInfo = CallerInfoRecord{};
@@ -56,21 +55,6 @@ class Prompts : public testing::Test {
     EXPECT_FALSE(KeyPressed()) << "keys left over";
     UsePortBus(nullptr);
     CallerInfo = CallerInfoRecord{};
-  }
-
-  // A key wait that runs out of keys ends in the watchdog's halt, which must fail the
-  // test rather than end the test program with exit code 0.
-  static void FailOnHalt() {
-    std::fprintf(stderr, "The door halted during the test. Local screen:\n");
-    for (int y = 1; y <= 23; ++y) std::fprintf(stderr, "|%s|\n", ScreenRowText(y).c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-
-  static std::string Row(int y) {
-    std::string row = ScreenRowText(y);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
   }
 };
 

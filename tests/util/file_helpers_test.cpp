@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/captured_line.h"
@@ -15,13 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
-std::string Row(int y) { return Trimmed(ScreenRowText(y)); }
 
 class FileToolsTest : public testing::Test {
  protected:
@@ -83,21 +75,8 @@ TEST_F(FileToolsTest, RemoveDirTreeLeavesNothingBehind) {
 
 class FileHelpers : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qbox_text_helpers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(dir_);
-  }
-  static void WriteBytes(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  TempDir Dir;
+
   static std::string GifHeader(uint16_t width, uint16_t height, uint8_t packed) {
     std::string h = "GIF89a";
     h += static_cast<char>(width & 0xFF);
@@ -109,13 +88,12 @@ class FileHelpers : public testing::Test {
     h += '\0';
     return h;
   }
-  std::filesystem::path saved_, dir_;
 };
 
 TEST_F(FileHelpers, FileSizeTextGivesBytes) {
-  WriteBytes("EMPTY.TXT", "");
-  WriteBytes("data.bin", std::string(123457, 'x'));
-  WriteBytes("LOCKED.BIN", "1234");
+  WriteTestFile("EMPTY.TXT", "");
+  WriteTestFile("data.bin", std::string(123457, 'x'));
+  WriteTestFile("LOCKED.BIN", "1234");
   std::filesystem::permissions("LOCKED.BIN", std::filesystem::perms::owner_read);
   EXPECT_EQ(FileSizeText("EMPTY.TXT"), "0");
   EXPECT_EQ(FileSizeText("DATA.BIN"), "123457");  // names are not case-sensitive
@@ -133,18 +111,18 @@ TEST_F(FileHelpers, GifInfoReadsTheHeader) {
       {65535, 1, 0x93, "Version: GIF89a Res: 65535x1x16"},
   };
   for (const Case& c : cases) {
-    WriteBytes("PIC.GIF", GifHeader(c.Width, c.Height, c.Packed) + "more data");
+    WriteTestFile("PIC.GIF", GifHeader(c.Width, c.Height, c.Packed) + "more data");
     EXPECT_EQ(GifInfo("PIC.GIF"), c.Info);
   }
   std::string old = GifHeader(640, 480, 0xF7);
   old.replace(3, 3, "87a");
-  WriteBytes("OLD.GIF", old);  // exactly 13 bytes is enough
+  WriteTestFile("OLD.GIF", old);  // exactly 13 bytes is enough
   std::filesystem::permissions("OLD.GIF", std::filesystem::perms::owner_read);
   EXPECT_EQ(GifInfo("old.gif"), "Version: GIF87a Res: 640x480x256");
 }
 
 TEST_F(FileHelpers, GifInfoWithoutAHeaderIsEmpty) {
-  WriteBytes("SHORT.GIF", GifHeader(640, 480, 0xF7).substr(0, 12));
+  WriteTestFile("SHORT.GIF", GifHeader(640, 480, 0xF7).substr(0, 12));
   std::filesystem::create_directory("ADIR.GIF");
   for (const char* name : {"SHORT.GIF", "MISSING.GIF", "ADIR.GIF"})
     EXPECT_EQ(GifInfo(name), "") << name;
@@ -153,7 +131,6 @@ TEST_F(FileHelpers, GifInfoWithoutAHeaderIsEmpty) {
 using FileHelpersDeathTest = FileHelpers;
 
 TEST_F(FileHelpersDeathTest, SizeFailuresStopWithTheDosError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::filesystem::create_directory("ADIR");
   EXPECT_EXIT(FileSizeText("MISSING.ZIP"), testing::ExitedWithCode(2), "");
   EXPECT_EXIT(FileSizeText("ADIR"), testing::ExitedWithCode(5), "");
