@@ -8,10 +8,10 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "door_test_support.h"
 #include "platform/clock.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
-#include "support/temp_dir.h"
 #include "util/file_helpers.h"
 
 namespace {
@@ -84,18 +84,7 @@ TEST(Calendar, DayNumberCountsDaysSinceTheFirstOf1985) {
             << year << "-" << month << "-" << day;
 }
 
-class ActivityLogTest : public testing::Test {
- protected:
-  TempDir Dir;
-
-  void SetUp() override {
-    ResetLocalScreen();
-    CallerInfo = CallerInfoRecord{};
-    CallerInfo.AnsiEnabled = true;
-    CallerInfo.BaudRate = 2400;
-    StartCapture();
-  }
-};
+using ActivityLogTest = ColourCallTest;
 
 using ActivityLogDeathTest = ActivityLogTest;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "door/caller_info.h"
+#include "door_test_support.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/captured_line.h"
 #include "support/local_screen.h"
-#include "support/temp_dir.h"
 #include "util/file_helpers.h"
 
 namespace {
@@ -24,18 +24,7 @@ namespace fs = std::filesystem;
 
 std::string Repeat(char c, int n) { return std::string(n, c); }
 
-class CopyTest : public testing::Test {
- protected:
-  TempDir Dir;
-
-  void SetUp() override {
-    ResetLocalScreen();
-    CallerInfo = CallerInfoRecord{};
-    CallerInfo.AnsiEnabled = true;
-    CallerInfo.BaudRate = 2400;
-    StartCapture();
-  }
-};
+using CopyTest = ColourCallTest;
 
 using CopyDeathTest = CopyTest;
 

@@ -12,7 +12,9 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
+#include "support/captured_line.h"
 #include "support/local_screen.h"
+#include "support/temp_dir.h"
 
 // 2024-01-01 at the given time of day, in the fake clock's local microseconds.
 inline int64_t LocalMicros(int hour, int minute, int second) {
@@ -68,6 +70,20 @@ inline std::string Literal(const std::string& text) {
   }
   return pattern;
 }
+
+// A remote call with colour, its line captured, in a directory of its own.
+class ColourCallTest : public testing::Test {
+ protected:
+  TempDir Dir;
+
+  void SetUp() override {
+    ResetLocalScreen();
+    CallerInfo = CallerInfoRecord{};
+    CallerInfo.AnsiEnabled = true;
+    CallerInfo.BaudRate = 2400;
+    StartCapture();
+  }
+};
 
 // Resets the state of the call that tests change.
 inline void ResetCall() {
