@@ -19,6 +19,8 @@ struct HaltState {
   void (*Handler)() = nullptr;
   void (*Cleanup)() = nullptr;
   HaltPhase Phase = HaltPhase::Running;
+  std::string ReportName = "quarrybox";
+  int RunErrorExitCode = 0;
   std::vector<std::string> StderrLines;
 };
 HaltState State;
@@ -30,7 +32,7 @@ std::string PlainLine(const std::string& cp437) {
   for (char c : cp437)
     if (static_cast<uint8_t>(c) >= ' ' && c != 0x7F) plain += c;
   if (plain.rfind("\xFE ", 0) == 0) plain.erase(0, 2);
-  return "quarrybox: " + Utf8FromCp437(plain);
+  return State.ReportName + ": " + Utf8FromCp437(plain);
 }
 
 void WriteStderrLines() {
@@ -43,6 +45,10 @@ void WriteStderrLines() {
 void SetExitHandler(void (*handler)()) { State.Handler = handler; }
 
 void SetHaltCleanup(void (*cleanup)()) { State.Cleanup = cleanup; }
+
+void SetReportName(const std::string& name) { State.ReportName = name; }
+
+void SetRunErrorExitCode(int exitCode) { State.RunErrorExitCode = exitCode; }
 
 void Halt(int exitCode) {
   // A Halt from inside the cleanup goes on to the handler, one from inside the handler
@@ -76,5 +82,5 @@ void RunError(int dosError) {
   std::string line = PlainLine(text);
   if (DosLastFailure().Error == dosError) line += ": " + DescribeDosError(DosLastFailure());
   State.StderrLines.push_back(line);
-  Halt(dosError);
+  Halt(State.RunErrorExitCode != 0 ? State.RunErrorExitCode : dosError);
 }

@@ -9,6 +9,12 @@ void SetExitHandler(void (*handler)());
 // none). It runs once, before the exit handler; a Halt inside it goes on to the handler.
 void SetHaltCleanup(void (*cleanup)());
 
+// A program of the door's other than the door itself: the name its lines on standard
+// error begin with ("quarrybox" unless set), and the exit code of a run-time I/O error
+// (its DOS error number unless set, 0 restores that).
+void SetReportName(const std::string& name);
+void SetRunErrorExitCode(int exitCode);
+
 // Runs the cleanup and the exit handler (once), gives the terminal and the lines back,
 // writes the reports for standard error, ends the process.
 [[noreturn]] void Halt(int exitCode);
@@ -19,5 +25,6 @@ void SetHaltCleanup(void (*cleanup)());
 void ReportOnStderr(const std::string& text);
 
 // The run-time I/O error report: "Runtime error N" on the local screen (and on
-// standard error with the file and the host's error behind it), then Halt(N).
+// standard error with the file and the host's error behind it), then Halt(N) or the
+// exit code set for it.
 [[noreturn]] void RunError(int dosError);
