@@ -76,6 +76,14 @@ FileEntry DecodeFileEntry(const FileEntryBytes& bytes) {
   return entry;
 }
 
+bool FileEntryBytesAsRead(const FileEntryBytes& bytes, int32_t position) {
+  const uint8_t* b = bytes.data();
+  bool sound = GetLongInt(b, EntryRecordNo) == position && b[EntryFileName] <= 12 &&
+               b[EntryPassword] <= 10 && b[EntryDeleted] <= 1 && b[EntryMarked] <= 1;
+  for (int k = 0; k < 10; ++k) sound = sound && b[EntryDesc + DescLineSize * k] <= 45;
+  return sound;
+}
+
 DoorSettingsBytes EncodeSettings(const DoorSettings& settings) {
   DoorSettingsBytes bytes{};
   uint8_t* b = bytes.data();
@@ -120,4 +128,16 @@ MarkEntryBytes EncodeMarkEntry(const MarkEntry& mark) {
   PutByte(b, MarkReserved20, mark.Reserved20);
   PutByte(b, MarkReserved21, mark.Reserved21);
   return bytes;
+}
+
+MarkEntry DecodeMarkEntry(const MarkEntryBytes& bytes) {
+  const uint8_t* b = bytes.data();
+  MarkEntry mark;
+  mark.RecordNo = GetLongInt(b, MarkRecordNo);
+  mark.FileName = GetString(b, MarkFileName, 13);
+  mark.Deleted = GetBoolean(b, MarkDeleted);
+  mark.Reserved19 = GetByte(b, MarkReserved19);
+  mark.Reserved20 = GetByte(b, MarkReserved20);
+  mark.Reserved21 = GetByte(b, MarkReserved21);
+  return mark;
 }
