@@ -53,14 +53,6 @@ void AlreadyInDatabase() {
   Delay(1500);
 }
 
-// The slot is chosen when the entry is written, from the catalogue as it is then: another
-// node may have taken the free one, or appended, while the sysop typed.
-void NewEntry(const std::string& name) {
-  DefaultFileEntry(0);
-  CurrentEntry.FileName = UpperText(name).substr(0, 12);
-  CurrentEntry.Deleted = false;
-}
-
 void AskSecLevel() {
   WriteLabelLn("Enter LOWEST security level allowed to DL this file ");
   CurrentEntry.SecLevel = TextToNumber(AskLine(4));
@@ -138,6 +130,14 @@ bool AddOneEntry() {
 }
 
 }  // namespace
+
+// The slot is chosen when the entry is written, from the catalogue as it is then: another
+// node may have taken the free one, or appended, while the sysop typed.
+void NewEntry(const std::string& name) {
+  DefaultFileEntry(0);
+  CurrentEntry.FileName = UpperText(name).substr(0, 12);
+  CurrentEntry.Deleted = false;
+}
 
 void AddEntries() {
   while (AddOneEntry()) {

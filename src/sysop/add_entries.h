@@ -4,6 +4,10 @@
 // New catalogue entries, named one at a time until an empty name.
 void AddEntries();
 
+// CurrentEntry begins as a new entry in use of that name (upper case, cut to 12), with
+// no description, level or password yet; AddFileEntry picks its slot.
+void NewEntry(const std::string& name);
+
 // With "files" as the current directory: runs the archiver that the name's extension
 // calls for to extract FILE_ID.DIZ, and reads it into CurrentEntry's description lines.
 // True when a FILE_ID.DIZ was read.

@@ -54,17 +54,30 @@ void EditFields() {
     CurrentEntry.Password = UpperText(password);
 }
 
-// The slot still holds the entry the dialogue found: in use, under the same name.
-bool StillThere(const FileEntry& now, const FileEntry& found) {
-  return !now.Deleted && UpperText(now.FileName) == UpperText(found.FileName);
-}
-
 void EntryGone() {
   DoorNewLine();
   ColorRed();
   DoorWriteLn("That entry is no longer in the database!");
   Delay(1500);
 }
+
+// Only a plain name stays inside "files": "..\DOOR.SYS" would name the caller's data.
+void OfferFileErase(const std::string& name) {
+  std::string path = "files\\" + name;
+  if (!PlainFileName(name) || !FileExists(path)) return;
+  DoorNewLine();
+  WriteLabel("Delete file too ");
+  WriteYesNo();
+  if (!AnswerYes()) return;
+  if (int error = DosErase(path); error != DosOk) RunError(error);
+}
+
+// The slot still holds the entry that was found: in use, under the same name.
+bool StillThere(const FileEntry& now, const FileEntry& found) {
+  return !now.Deleted && UpperText(now.FileName) == UpperText(found.FileName);
+}
+
+}  // namespace
 
 // Only the fields the sysop changed go onto the entry as the catalogue holds it now, so
 // that what another node wrote meanwhile stays: a caller's mark, another sysop's change.
@@ -87,19 +100,6 @@ bool WriteDeletion(const FileEntry& found) {
     return true;
   });
 }
-
-// Only a plain name stays inside "files": "..\DOOR.SYS" would name the caller's data.
-void OfferFileErase(const std::string& name) {
-  std::string path = "files\\" + name;
-  if (!PlainFileName(name) || !FileExists(path)) return;
-  DoorNewLine();
-  WriteLabel("Delete file too ");
-  WriteYesNo();
-  if (!AnswerYes()) return;
-  if (int error = DosErase(path); error != DosOk) RunError(error);
-}
-
-}  // namespace
 
 void EditEntry() {
   DoorClearScreenWhite();
