@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -30,7 +29,7 @@ namespace fs = std::filesystem;
 
 const char* const DizName = "FILE_ID.DIZ";
 
-enum class Added { Yes, WithDiz, AlreadyThere };
+enum class Added { Yes, WithDiz, AlreadyThere, DizInTheWay };
 
 void ChangeDir(const std::string& directory) {
   if (int error = DosChangeDir(directory); error != DosOk) RunError(error);
@@ -46,16 +45,30 @@ bool TakeFileIdDiz() {
   return found;
 }
 
+// A FILE_ID.DIZ lying in "files" before the archiver runs is none of the archive's (a
+// leftover, or another node's extraction at this moment), yet the extraction would take
+// it; the door's sysop sees it at the review, a script would not.
+bool DizInTheWay(const std::string& name) {
+  std::string program, tail;
+  return FileIdDizCommand(name, program, tail) && FileExists(std::string("files\\") + DizName);
+}
+
 // The entry for a file in "files" of a name checked already; AlreadyThere when the
 // catalogue has one of that name, also one another node added meanwhile.
 Added AddByName(const std::string& name, const NewEntryOptions& options,
                 const std::string& password) {
+  if (DizInTheWay(name)) return Added::DizInTheWay;
   NewEntry(name);
   CurrentEntry.SecLevel = static_cast<int16_t>(options.Level);
   CurrentEntry.Password = password;
   bool diz = TakeFileIdDiz();
   if (!AddFileEntry(CurrentEntry)) return Added::AlreadyThere;
   return diz ? Added::WithDiz : Added::Yes;
+}
+
+void DizLyingThere(const std::string& name, std::ostream& err) {
+  Complain(err, "files/FILE_ID.DIZ is there already and would be taken for " +
+                    UpperText(name) + "'s description: move it away first");
 }
 
 void NotOfferable(const std::string& name, std::ostream& err) {
@@ -124,6 +137,10 @@ int AddOne(const std::string& given, const AddOptions& options, const std::strin
     return ExitFileError;
   }
   Added added = AddByName(name, options.Entry, password);
+  if (added == Added::DizInTheWay) {
+    DizLyingThere(name, err);
+    return ExitFileError;
+  }
   if (added == Added::AlreadyThere) {
     AlreadyCatalogued(name, err);
     return ExitUsage;
@@ -201,6 +218,12 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
       continue;
     }
     Added added = AddByName(name, options.Entry, password);
+    if (added == Added::DizInTheWay) {
+      if (options.Progress) ClearProgress();
+      DizLyingThere(name, err);
+      ++tally.Refused;
+      continue;
+    }
     // A second host file whose name differs only in case is one name to the door.
     catalogued.insert(UpperText(name));
     if (added == Added::AlreadyThere) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iomanip>
+#include <sstream>
 
 #include "catalogue/records.h"
 #include "files_tool/commands.h"
@@ -66,19 +67,27 @@ void WriteCsv(const std::vector<Row>& rows, std::ostream& out) {
   }
 }
 
+// Without the blanks that pad an empty last column.
+void WriteLine(std::ostream& out, std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  out << text << '\n';
+}
+
 // Name, level, password and size in columns; each description line below the first in
 // the description's column, as the door's list shows them.
 void WriteTable(const std::vector<Row>& rows, std::ostream& out) {
   const std::string indent(12 + 2 + 5 + 2 + 8 + 2 + 10 + 2, ' ');
-  out << std::left << std::setw(12) << "NAME" << "  LEVEL  PASSWORD        SIZE  DESCRIPTION\n";
+  out << "NAME          LEVEL  PASSWORD        SIZE  DESCRIPTION\n";
   for (const Row& row : rows) {
     std::vector<std::string> lines = HostLines(row.Entry);
-    out << std::left << std::setw(12) << HostText(row.Entry.FileName) << "  " << std::right
-        << std::setw(5) << row.Entry.SecLevel << "  " << std::left << std::setw(8)
-        << (row.Entry.Password.empty() ? "no" : "yes") << "  " << std::right << std::setw(10)
-        << (row.Size < 0 ? std::string("offline") : std::to_string(row.Size)) << "  "
-        << (lines.empty() ? std::string() : lines[0]) << '\n';
-    for (size_t k = 1; k < lines.size(); ++k) out << indent << lines[k] << '\n';
+    std::ostringstream first;
+    first << std::left << std::setw(12) << HostText(row.Entry.FileName) << "  " << std::right
+          << std::setw(5) << row.Entry.SecLevel << "  " << std::left << std::setw(8)
+          << (row.Entry.Password.empty() ? "no" : "yes") << "  " << std::right << std::setw(10)
+          << (row.Size < 0 ? std::string("offline") : std::to_string(row.Size)) << "  "
+          << (lines.empty() ? std::string() : lines[0]);
+    WriteLine(out, first.str());
+    for (size_t k = 1; k < lines.size(); ++k) WriteLine(out, indent + lines[k]);
   }
 }
 
