@@ -132,8 +132,7 @@ TEST_F(AddTest, ImportAddsEachNewFileOnceAndSaysWhatItDid) {
   options.Entry.Level = 5;
   EXPECT_EQ(Import(options), ExitDone);
   EXPECT_EQ(Out.str(),
-            "import: 2 added (0 described by FILE_ID.DIZ), 2 already in the catalogue, "
-            "2 refused\n");
+            "import: 2 added (0 with FILE_ID.DIZ), 2 already catalogued, 2 refused\n");
   EXPECT_NE(Err.str().find("files/bad name: not a name the door offers"), std::string::npos);
   EXPECT_NE(Err.str().find("files/FILE_ID.DIZ is there already and would be taken for "
                            "FREED.ZIP's description"),
@@ -148,8 +147,7 @@ TEST_F(AddTest, ImportAddsEachNewFileOnceAndSaysWhatItDid) {
   std::remove("files/FILE_ID.DIZ");
   EXPECT_EQ(Import(), ExitDone);
   EXPECT_EQ(Out.str(),
-            "import: 1 added (0 described by FILE_ID.DIZ), 4 already in the catalogue, "
-            "1 refused\n");
+            "import: 1 added (0 with FILE_ID.DIZ), 4 already catalogued, 1 refused\n");
 }
 
 TEST_F(AddTest, AFreshDoorDirectoryGetsItsCatalogue) {

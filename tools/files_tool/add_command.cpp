@@ -181,8 +181,8 @@ struct ImportTally {
 
 std::string Summary(const ImportTally& tally) {
   return "import: " + std::to_string(tally.Added) + " added (" + std::to_string(tally.WithDiz) +
-         " described by FILE_ID.DIZ), " + std::to_string(tally.AlreadyThere) +
-         " already in the catalogue, " + std::to_string(tally.Refused) + " refused";
+         " with FILE_ID.DIZ), " + std::to_string(tally.AlreadyThere) + " already catalogued, " +
+         std::to_string(tally.Refused) + " refused";
 }
 
 }  // namespace
