@@ -165,13 +165,6 @@ std::vector<std::string> FilesToImport() {
   return names;
 }
 
-std::set<std::string> CataloguedNames() {
-  std::set<std::string> names;
-  for (const FileEntry& entry : CatalogueSlots())
-    if (!entry.Deleted) names.insert(UpperText(entry.FileName));
-  return names;
-}
-
 struct ImportTally {
   int Added = 0;
   int WithDiz = 0;
@@ -202,7 +195,7 @@ int ImportCommand(const ImportOptions& options, std::ostream& out, std::ostream&
   if (!StoredPassword(options.Entry.Password, password, err)) return ExitUsage;
   PrepareCatalogue();
   std::vector<std::string> names = FilesToImport();
-  std::set<std::string> catalogued = CataloguedNames();
+  std::set<std::string> catalogued = NamesInUse(CatalogueSlots());
   ImportTally tally;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];

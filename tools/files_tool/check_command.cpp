@@ -2,6 +2,7 @@
 // each fault on a line of its own; --fix mends what can be mended without losing a word
 // or a file.
 #include <map>
+#include <set>
 
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
@@ -95,9 +96,7 @@ void CheckEntries(Checker& check, const std::vector<FileEntry>& slots) {
 }
 
 void CheckStoredMarks(Checker& check, const std::vector<FileEntry>& slots) {
-  std::map<std::string, bool> inUse;
-  for (const FileEntry& entry : slots)
-    if (!entry.Deleted) inUse[UpperText(entry.FileName)] = true;
+  std::set<std::string> inUse = NamesInUse(slots);
   auto gone = [&](const MarkEntry& mark) { return inUse.count(UpperText(mark.FileName)) == 0; };
   for (const MarkEntry& mark : StoredMarks()) {
     if (mark.Deleted || !gone(mark)) continue;

@@ -43,6 +43,13 @@ std::vector<FileEntry> CatalogueSlots() {
   return slots;
 }
 
+std::set<std::string> NamesInUse(const std::vector<FileEntry>& slots) {
+  std::set<std::string> names;
+  for (const FileEntry& entry : slots)
+    if (!entry.Deleted) names.insert(UpperText(entry.FileName));
+  return names;
+}
+
 std::vector<std::string> DescriptionLines(const FileEntry& entry) {
   std::vector<std::string> lines(std::begin(entry.Desc), std::end(entry.Desc));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

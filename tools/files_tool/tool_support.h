@@ -3,6 +3,7 @@
 // whole, and texts between the host's UTF-8 and the catalogue's code page 437.
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ void Complain(std::ostream& err, const std::string& utf8);
 
 // Every slot of the catalogue, free ones too, each with RecordNo its position.
 std::vector<FileEntry> CatalogueSlots();
+
+// The names of the entries in use, upper-cased: the door compares them without regard
+// to case.
+std::set<std::string> NamesInUse(const std::vector<FileEntry>& slots);
 
 // The ten description lines up to the last that is not empty.
 std::vector<std::string> DescriptionLines(const FileEntry& entry);
