@@ -3,12 +3,15 @@
 
 #include "door/door_start.h"
 #include "main/program.h"
+#include "main/usage.h"
 #include "platform/console/console.h"
 #include "runner/runner.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (AnswerAboutProgram(args)) return 0;
   ConsoleStart();
-  DoorStart(std::vector<std::string>(argv, argv + argc));
+  DoorStart(args);
   StartRunner();
   MainFlow();
 }

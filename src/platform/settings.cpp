@@ -40,12 +40,28 @@ PlatformSettings LoadSettings() {
   return s;
 }
 
+// Beside LoadSettings, so that a setting read there is told here too.
+const SettingHelp Help[] = {
+    {"QUARRYBOX_COM1 .. QUARRYBOX_COM4",
+     "the host line behind COMn: a device path, \"stdio\", \"fd:N\" (an inherited "
+     "descriptor), \"tcp:HOST:PORT\" (a connection the door makes, raw bytes) or "
+     "\"telnet:HOST:PORT\" (the same, the door speaking telnet); PORT may be \"argN\", "
+     "the door's command-line argument N (3 or later)",
+     "stdio"},
+    {"QUARRYBOX_CONSOLE",
+     "the sysop's screen: \"tty\", a device path, or \"none\"; never the caller's line",
+     "tty when there is a controlling terminal that is not the caller's line, else none"},
+    {"QUARRYBOX_DRIVE_C", "the host directory that drive C: stands for", "/"},
+};
+
 PlatformSettings& StoredSettings() {
   static PlatformSettings settings = LoadSettings();
   return settings;
 }
 
 }  // namespace
+
+std::span<const SettingHelp> SettingsHelp() { return Help; }
 
 const PlatformSettings& PlatformConfig() { return StoredSettings(); }
 
