@@ -116,9 +116,12 @@ int main(int argc, char** argv) {
   run.insert(run.end(), request.Files.begin(), request.Files.end());
   AnnounceRun(Tool, run);
   // lrzsz talks on its standard input and output. A serial port it may hold itself;
-  // a telnet socket or a pty it gets through the relay.
+  // a socket or a pty it gets through the relay. Whether a socket speaks telnet only the
+  // door knows: a BBS may hand it raw bytes on one (its own telnet, a socket pair).
+  const char* kind = std::getenv("QUARRYBOX_LINE");
+  bool telnet = kind && std::string(kind) == "telnet";
   int code = S_ISSOCK(line.st_mode) || IsPtySlave(line)
-                 ? RunRelayed(CallerLine, S_ISSOCK(line.st_mode), run)
+                 ? RunRelayed(CallerLine, telnet, run)
                  : RunChild(run, [] {
                      dup2(CallerLine, 0);
                      dup2(CallerLine, 1);

@@ -1,9 +1,12 @@
 // UARTs bridged to host lines: a pty pair standing in for the caller's line, telnet
-// over socket pairs, the door's standard input and output on pipes and ptys. The door's
+// over socket pairs, the door's standard input and output on pipes and ptys, and a
+// connection the door makes to a port the BBS opened. The door's
 // driver is played here at register level, the way it programs COM1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -19,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line/line.h"
+#include "platform/line/line_connect.h"
 #include "platform/pc/interrupt_vectors.h"
 #include "platform/pc/pc_ports.h"
 #include "platform/pc/serial_internal.h"
@@ -428,4 +432,121 @@ TEST(StdioLine, ATerminalIsRawForTheCallAndDroppingDtrClosesOurEnd) {
   CloseLine(line);
   close(slave);
   close(master);
+}
+
+TEST(ConnectSetting, NamesTheHostThePortAndWhetherTheDoorSpeaksTelnet) {
+  const std::vector<std::string> args = {"quarrybox", "door.cfg", "0", "4242", "x"};
+  struct Case {
+    const char* Setting;
+    bool Parsed;
+    const char* Host;
+    uint16_t Port;
+    bool Telnet;
+    const char* Why;
+  } cases[] = {
+      {"tcp:127.0.0.1:2323", true, "127.0.0.1", 2323, false, ""},
+      {"telnet:bbs.example:23", true, "bbs.example", 23, true, ""},
+      {"tcp:[::1]:65535", true, "::1", 65535, false, ""},
+      {"telnet:localhost:arg3", true, "localhost", 4242, true, ""},
+      {"tcp:localhost:arg4", false, "", 0, false, "\"x\" is no port number"},
+      {"tcp:localhost:arg5", false, "", 0, false, "no argument 5 on the command line"},
+      {"tcp:localhost:arg2", false, "", 0, false, "\"arg2\" names no argument after the first two"},
+      {"tcp:localhost:0", false, "", 0, false, "\"0\" is no port number"},
+      {"tcp:localhost:65536", false, "", 0, false, "\"65536\" is no port number"},
+      {"tcp:localhost:", false, "", 0, false, "\"\" is no port number"},
+      {"tcp:2323", false, "", 0, false, "not HOST:PORT"},
+      {"telnet::23", false, "", 0, false, "not HOST:PORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    EXPECT_TRUE(IsConnectSetting(c.Setting));
+    ConnectTarget target;
+    std::string why;
+    ASSERT_EQ(ParseConnectSetting(c.Setting, args, target, why), c.Parsed);
+    EXPECT_EQ(why, c.Why);
+    if (!c.Parsed) continue;
+    EXPECT_EQ(target.Host, c.Host);
+    EXPECT_EQ(target.Port, c.Port);
+    EXPECT_EQ(target.Telnet, c.Telnet);
+  }
+  EXPECT_FALSE(IsConnectSetting("/dev/ttyS0"));
+  EXPECT_FALSE(IsConnectSetting("fd:5"));
+}
+
+namespace {
+
+// The BBS's side of a connect-back call: a port opened for the call, the door's
+// connection taken on it.
+class SerialConnect : public testing::Test {
+ protected:
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);
+    Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(Listener, 1), 0);
+    getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
+    Port = std::to_string(ntohs(address.sin_port));
+  }
+  void TearDown() override {
+    ResetPcHardware();
+    unsetenv("QUARRYBOX_COM1");
+    for (int fd : {Listener, Bbs})
+      if (fd >= 0) close(fd);
+  }
+  void Connect(const std::string& kind) {
+    setenv("QUARRYBOX_COM1", (kind + ":127.0.0.1:" + Port).c_str(), 1);
+    ResetPcHardware();
+    Ring.clear();
+    OpenLikeTheDoor();
+    Bbs = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(Bbs, 0);
+  }
+
+  int Listener = -1;
+  int Bbs = -1;
+  std::string Port;
+};
+
+}  // namespace
+
+TEST_F(SerialConnect, ATcpLineCarriesRawBytesAndItsEndIsTheCarriersLoss) {
+  Connect("tcp");
+  EXPECT_FALSE(ComLineSpeaksTelnet(1));
+  ASSERT_EQ(write(Bbs, "a\xFF\x01\r\0", 5), 5);
+  UntilRingHas(5);
+  EXPECT_EQ(Ring, std::string("a\xFF\x01\r\0", 5));
+  SendText("x\xFFy\r");
+  Idle();
+  EXPECT_EQ(ReadUpTo(Bbs, 4), "x\xFFy\r") << "no telnet offers, nothing doubled";
+  EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
+  close(Bbs);
+  Bbs = -1;
+  ServiceTheLine();
+  EXPECT_EQ(PortIn(Msr) & 0x88, 0x08);
+}
+
+TEST_F(SerialConnect, ATelnetLineNegotiatesAndDroppingDtrEndsTheConnection) {
+  Connect("telnet");
+  EXPECT_TRUE(ComLineSpeaksTelnet(1));
+  Idle();
+  EXPECT_EQ(ReadUpTo(Bbs, Offers.size()), Offers);
+  SendText("bye\xFF");
+  PortOut(Mcr, PortIn(Mcr) & ~0x01);
+  EXPECT_EQ(ReadUpTo(Bbs, 5), "bye\xFF\xFF");
+  char c;
+  EXPECT_EQ(read(Bbs, &c, 1), 0) << "the BBS sees the connection end";
+}
+
+TEST_F(SerialConnect, NobodyListeningIsSaid) {
+  close(Listener);
+  Listener = -1;
+  Line line;
+  EXPECT_FALSE(OpenLine(line, "tcp:127.0.0.1:" + Port));
+  EXPECT_EQ(line.Failure, "Connection refused");
+  EXPECT_FALSE(OpenLine(line, "telnet:127.0.0.1:arg9"));
+  EXPECT_EQ(line.Failure, "no argument 9 on the command line");
 }

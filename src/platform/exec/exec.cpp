@@ -141,7 +141,7 @@ void DefaultSignals() {
 
 // After fork: only async-signal-safe calls from here to the exec.
 [[noreturn]] void StartChild(const ChildHandles& h, int report, const char* path,
-                             char* const argv[]) {
+                             char* const argv[], char* const envp[]) {
   if (h.Session >= 0) {
     setsid();
     ioctl(h.Session, TIOCSCTTY, 0);
@@ -167,7 +167,7 @@ void DefaultSignals() {
     if (dup2(moved[i], i) < 0) ChildFailed(report);
   close_range(HandleCount, static_cast<unsigned>(report - 1), 0);
   close_range(static_cast<unsigned>(report + 1), ~0U, 0);
-  execv(path, argv);
+  execve(path, argv, envp);
   ChildFailed(report);
 }
 
@@ -215,8 +215,8 @@ void SetResult(int status, DosExecResult& result) {
   }
 }
 
-void Spawn(const std::string& path, char* const argv[], const ChildHandles& h,
-           ChildWatch& watch, RunFiles& files, DosExecResult& result) {
+void Spawn(const std::string& path, char* const argv[], char* const envp[],
+           const ChildHandles& h, ChildWatch& watch, RunFiles& files, DosExecResult& result) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     result = NotRun(ExecFailed, ExecError(errno));
@@ -225,7 +225,7 @@ void Spawn(const std::string& path, char* const argv[], const ChildHandles& h,
   sigset_t old = BlockStopSignals();
   pid_t pid = fork();
   int forkErrno = errno;
-  if (pid == 0) StartChild(h, report[1], path.c_str(), argv);
+  if (pid == 0) StartChild(h, report[1], path.c_str(), argv, envp);
   close(report[1]);
   // Only the program holds its end now: its passage ends with it.
   if (files.ErrorPipe >= 0) close(files.ErrorPipe);
@@ -275,6 +275,10 @@ DosExecResult DosExec(const DosExecRequest& request) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment(ComLineSpeaksTelnet(request.AuxPort));
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   ErrorPassage errors;
   if (!request.Interactive && request.Error.empty())
@@ -283,7 +287,7 @@ DosExecResult DosExec(const DosExecRequest& request) {
   ChildHandles handles = ChooseHandles(request, files);
   ChildWatch watch{handles.Line, request.AuxPort, errors.ReadFd >= 0 ? &errors : nullptr};
   ConsoleSuspend();
-  Spawn(path, argv.data(), handles, watch, files, result);
+  Spawn(path, argv.data(), envp.data(), handles, watch, files, result);
   ConsoleResume();
   ResumeLines();
   CloseRunFiles(files);

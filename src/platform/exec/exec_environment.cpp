@@ -9,6 +9,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/exec/exec.h"
+#include "platform/exec/exec_internal.h"
 #include "platform/settings.h"
 
 namespace {
@@ -119,6 +120,15 @@ std::string ProgramDirectory() {
   std::string dir = slash == 0 ? "/" : exe.substr(0, slash);
   std::string dos;
   return HostToDosPath(dir, dos) ? dos : std::string();
+}
+
+std::vector<std::string> ChildEnvironment(bool lineSpeaksTelnet) {
+  const std::string line = "QUARRYBOX_LINE=";
+  std::vector<std::string> entries;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind(line, 0) != 0) entries.push_back(*e);
+  if (lineSpeaksTelnet) entries.push_back(line + "telnet");
+  return entries;
 }
 
 std::string GetEnv(const std::string& name) {

@@ -22,6 +22,11 @@ bool PassErrors(ErrorPassage& passage);
 // The last lines of what came (at most lineCount, blank ones left out, plain ASCII).
 std::vector<std::string> CloseErrorPassage(ErrorPassage& passage, size_t lineCount);
 
+// The host environment for a child. QUARRYBOX_LINE=telnet tells the door's protocol
+// driver that the caller's line (handle 3) speaks telnet; any such entry the door
+// inherited is left out.
+std::vector<std::string> ChildEnvironment(bool lineSpeaksTelnet);
+
 // What the wait watches besides the child.
 struct ChildWatch {
   int LineFd = -1;  // the caller's line, for a hang-up

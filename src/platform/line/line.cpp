@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/line/line_connect.h"
+
 namespace {
 
 // Without a descriptor of our own a write may block; after POLLOUT this much is
@@ -45,6 +47,7 @@ int64_t HostMicros() {
 bool OpenLine(Line& line, const std::string& setting) {
   line = Line{};
   if (setting == "stdio") return OpenStdioLine(line, STDIN_FILENO, STDOUT_FILENO);
+  if (IsConnectSetting(setting)) return OpenConnectLine(line, setting);
   if (setting.rfind("fd:", 0) != 0) return OpenTtyLine(line, setting);
   int fd = -1;
   struct stat st {};

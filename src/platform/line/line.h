@@ -9,9 +9,9 @@
 #include "platform/line/line_telnet.h"
 #include "platform/pc/uart16550.h"
 
-// The wire behind a UART: a tty device, the door's standard input and output, or a
-// telnet socket. Each kind is one table of procedures, chosen when the line opens.
-// Nothing here blocks.
+// The wire behind a UART: a tty device, the door's standard input and output, a
+// telnet socket, or a connection the door makes itself. Each kind is one table of
+// procedures, chosen when the line opens. Nothing here blocks but making a connection.
 
 struct Line;
 
@@ -49,6 +49,8 @@ struct Line {
   bool DtrUp = false;         // as the UART last drove them
   bool RtsUp = false;
   bool IsStdio = false;
+  bool SpeaksTelnet = false;  // an outside program on the line must speak it too
+  std::string Failure;        // why the line could not be opened, when errno cannot say
   std::string Out;            // door output the host has not taken yet
   std::vector<int> Owned;     // descriptors the line opened itself
   TtyModes Ttys[2];
@@ -61,10 +63,12 @@ struct Line {
   uint8_t Lcr = 0;
 };
 
-// Opens the line a setting names: "stdio", "fd:N" or a device path.
+// Opens the line a setting names: "stdio", "fd:N", "tcp:HOST:PORT",
+// "telnet:HOST:PORT" or a device path.
 bool OpenLine(Line& line, const std::string& setting);
 bool OpenTtyLine(Line& line, const std::string& path);
 bool OpenStdioLine(Line& line, int inFd, int outFd);
+// A connected socket speaking telnet.
 bool OpenSocketLine(Line& line, int fd);
 
 // Writes from the front of Out without blocking; returns how many bytes went.
@@ -93,5 +97,9 @@ void ApplyTerminal(const TtyModes& tty);
 // is); fd itself when the host cannot give one.
 int ReopenNonBlocking(Line& line, int fd, int flags);
 void DropDescriptors(Line& line);
+// A connected socket as the line's descriptors.
+void TakeSocket(Line& line, int fd);
+// Dropping DTR ends the connection, whoever else holds the socket.
+void ShutDownOnDtrDrop(Line& line, bool dtr, bool rts);
 // The saved modes back on every terminal the line took.
 void GiveTerminalsBack(Line& line);

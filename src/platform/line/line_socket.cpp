@@ -18,27 +18,32 @@ size_t Receive(Line& line, uint8_t* bytes, size_t max) {
 
 void Queue(Line& line, uint8_t byte) { TelnetEncode(line.Telnet, byte, line.Out); }
 
+constexpr LineOps SocketOps = {Receive, Queue, ProgramNothing, ShutDownOnDtrDrop,
+                               CarrierWhileOpen};
+
+}  // namespace
+
 // shutdown() ends the connection even while the BBS still holds the socket.
-void SetModemControl(Line& line, bool dtr, bool) {
+void ShutDownOnDtrDrop(Line& line, bool dtr, bool) {
   if (dtr || !line.DtrUp || line.Gone) return;
   shutdown(line.InFd, SHUT_RDWR);
   line.DtrUp = false;
   line.Gone = true;
 }
 
-constexpr LineOps SocketOps = {Receive, Queue, ProgramNothing, SetModemControl,
-                               CarrierWhileOpen};
-
-}  // namespace
-
-bool OpenSocketLine(Line& line, int fd) {
-  line.Ops = &SocketOps;
+void TakeSocket(Line& line, int fd) {
   line.InFd = line.OutFd = line.ChildFd = fd;
   line.BaseIn = line.BaseOut = fd;
   line.OutIsSocket = true;
   int one = 1;
   // Keys echo one at a time; Nagle would hold each echo for the caller's ACK.
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool OpenSocketLine(Line& line, int fd) {
+  line.Ops = &SocketOps;
+  line.SpeaksTelnet = true;
+  TakeSocket(line, fd);
   TelnetStart(line.Telnet, line.Out);
   return true;
 }

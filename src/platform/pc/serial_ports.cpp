@@ -70,8 +70,9 @@ void OpenConfiguredLine(ComPort& c) {
   // One caller on standard input and output: a second port there has no line.
   if (setting == "stdio" && StdioTaken()) return;
   if (!OpenLine(c.Line, setting)) {
+    std::string why = c.Line.Failure.empty() ? std::strerror(errno) : c.Line.Failure;
     std::fprintf(stderr, "COM%d: cannot open %s: %s\n", c.Index + 1, setting.c_str(),
-                 std::strerror(errno));
+                 why.c_str());
     c.Line = Line{};
     return;
   }
@@ -134,6 +135,11 @@ int ComLineFd(int port) {
   ComPort* c = Port(port);
   if (!c || !c->Attached || c->Line.Gone) return -1;
   return c->Line.ChildFd;
+}
+
+bool ComLineSpeaksTelnet(int port) {
+  ComPort* c = Port(port);
+  return c && c->Attached && c->Line.SpeaksTelnet;
 }
 
 void ResumeLines() {

@@ -15,6 +15,9 @@ void CloseLines();
 // the line over (flush first); -1 when the port has no line or the caller is gone.
 int ComLineFd(int port);
 
+// Whether the port's line speaks telnet, which that program must speak on it too.
+bool ComLineSpeaksTelnet(int port);
+
 // After that program: the line's raw modes, speed and format again.
 void ResumeLines();
 
