@@ -98,29 +98,6 @@ bool FindArchive(const ArchiverTool& tool, const std::string& dosName, std::stri
          IsRegularFile(host);
 }
 
-// The program of that name on the host's PATH, passing over this adapter itself, which
-// may share the name and stand on the same PATH.
-std::string FindRealProgram(const std::string& name) {
-  struct stat self;
-  bool knowSelf = stat("/proc/self/exe", &self) == 0;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = std::min(dirs.find(':', start), dirs.size());
-    std::string dir = dirs.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty() || dir[0] != '/') continue;  // never the current directory, "files"
-    std::string candidate = dir + "/" + name;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (access(candidate.c_str(), X_OK) != 0) continue;
-    if (knowSelf && st.st_dev == self.st_dev && st.st_ino == self.st_ino) continue;
-    return candidate;
-  }
-  return "";
-}
-
 // The real program with no keyboard (a question would wait for ever) and its chatter
 // on standard error, away from the door's screen handle. A signal sent to the adapter
 // alone is passed on, so that the temporary directory is still cleared after it ends.
@@ -314,7 +291,7 @@ int RunArchiverTool(const ArchiverTool& tool, int argc, char** argv) {
     Say(tool, "directory " + request.Target + " not found");
     return ExitNothing;
   }
-  std::string real = FindRealProgram(tool.RealProgram);
+  std::string real = FindHostProgram(tool.RealProgram);
   if (real.empty()) FailMissing(tool.Tool, std::string("the program ") + tool.RealProgram);
   return ExtractAndMove(tool, request, real, archive, target);
 }

@@ -24,6 +24,14 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// An adapter named as the real program ("arj", "lha") on a PATH that leads to its own
+// directory would otherwise run itself.
+bool IsThisProgram(const std::string& path) {
+  struct stat self, other;
+  return stat("/proc/self/exe", &self) == 0 && stat(path.c_str(), &other) == 0 &&
+         self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
+
 std::string DirectoryPart(const std::string& dosPattern) {
   size_t cut = dosPattern.find_last_of("\\/");
   if (cut == std::string::npos && dosPattern.size() >= 2 && dosPattern[1] == ':') cut = 1;
@@ -91,7 +99,7 @@ std::string FindHostProgram(const std::string& name) {
     // door extracts a FILE_ID.DIZ, whose files are the catalogue's and no programs.
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = dir + "/" + name;
-    if (IsExecutableFile(candidate)) return candidate;
+    if (IsExecutableFile(candidate) && !IsThisProgram(candidate)) return candidate;
   }
   return "";
 }

@@ -17,8 +17,9 @@ bool DosToHostPath(const std::string& dosPath, std::string& hostPath);
 // matches, in name order; empty when nothing matches.
 std::vector<std::string> ExpandDosFiles(const std::string& dosPattern);
 
-// The host program of that name in the absolute directories of the host's PATH, or the
-// name itself when it holds a "/"; empty when there is no such executable file.
+// The host program of that name in the absolute directories of the host's PATH (never
+// the running program itself), or the name itself when it holds a "/"; empty when there
+// is no such executable file.
 std::string FindHostProgram(const std::string& name);
 
 // Says on standard error what the tool runs: "tool: runs prog arg ...".

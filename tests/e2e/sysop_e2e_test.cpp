@@ -403,10 +403,13 @@ TEST_F(ArchiveTools, EachAdapterTakesTheDizOutOfAnyDirectoryAndOnlyIt) {
   } cases[] = {{"pkunzip", "-e", "nested.zip", "unzip"},
                {"arj", "e", "Nested.Arj", "arj"},
                {"lha", "e", "NESTED.LZH", "lha"}};
+  // The adapters' own directory first on PATH: "arj" and "lha" must find the real
+  // programs past themselves.
+  std::string path = "PATH=" + fs::path(ToolPath("arj")).parent_path().string() + ":/usr/bin:/bin";
   for (const auto& c : cases) {
     std::string err = At("err.txt");
     EXPECT_EQ(RunIn(At("work"), {ToolPath(c.Tool), c.Switch, c.Archive, "FILE_ID.DIZ", "TARGET\\"},
-                    {Tmp()}, err),
+                    {Tmp(), path}, err),
               0)
         << c.Tool << ": " << ReadTestFile(err);
     std::vector<std::string> target = Entries("work/target");

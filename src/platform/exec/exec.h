@@ -13,8 +13,9 @@
 // the host's value.
 std::string GetEnv(const std::string& name);
 
-// The directory of the running executable as a DOS path ("C:\DOOR"); empty when it lies
-// outside drive C.
+// The directory of the door's outside programs as a DOS path ("C:\USR\LIBEXEC\QUARRYBOX"):
+// the installed one beside the door's bin/, else (a build tree) the running executable's
+// own; empty when it lies outside drive C.
 std::string ProgramDirectory();
 
 // The DOS form of a host path, absolute or relative; false for an absolute path

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* InstalledProgramsDir = QUARRYBOX_PROGRAMS_DIR;
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool SameName(const std::string& a, const char* b) {
@@ -118,6 +120,11 @@ std::string ProgramDirectory() {
   std::string exe(buffer, static_cast<size_t>(n));
   size_t slash = exe.rfind('/');
   std::string dir = slash == 0 ? "/" : exe.substr(0, slash);
+  // Installed, the programs live apart from bin/, where an "arj" of ours would stand in
+  // for the real one; relative to the door, so that the tree can be moved as a whole.
+  struct stat st {};
+  std::string installed = dir + "/" + InstalledProgramsDir;
+  if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir = RealPath(installed);
   std::string dos;
   return HostToDosPath(dir, dos) ? dos : std::string();
 }
