@@ -28,12 +28,16 @@ struct AboutTheProgram : DoorTest {
   }
 };
 
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(QUARRYBOX_SOURCE_DIR "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The settings the platform reads, as its source names them.
 std::set<std::string> SettingNames() {
-  std::ifstream in(QUARRYBOX_SOURCE_DIR "/src/platform/settings.cpp");
-  std::stringstream source;
-  source << in.rdbuf();
-  std::string text = source.str();
+  std::string text = SourceFile("src/platform/settings.cpp");
   std::set<std::string> names;
   std::regex name("QUARRYBOX_[A-Z0-9_]+");
   for (auto m = std::sregex_iterator(text.begin(), text.end(), name); m != std::sregex_iterator();
@@ -54,8 +58,12 @@ TEST_F(AboutTheProgram, HelpTellsTheCommandLineTheConfigurationAndEverySetting) 
     EXPECT_NE(help.find(part), std::string::npos) << part << " in:\n" << help;
   std::set<std::string> names = SettingNames();
   EXPECT_GE(names.size(), 3u);
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
     EXPECT_NE(help.find(name), std::string::npos) << name << " is not told";
+    EXPECT_NE(SourceFile("README.md").find(name), std::string::npos) << name << " in README.md";
+    std::string page = SourceFile("man/quarrybox.1");
+    EXPECT_NE(page.find(name), std::string::npos) << name << " in quarrybox(1)";
+  }
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
