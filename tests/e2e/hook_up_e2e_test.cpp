@@ -170,9 +170,12 @@ TEST_F(HookUp, ASocketDoorSpeaksTelnetAndLeavesTheConnectionToTheBbs) {
   ASSERT_TRUE(ToMenu());
   Keys("q");
   ASSERT_TRUE(door.WaitForCallerText(ClosingText));
-  ASSERT_TRUE(door.WaitForCallerText("Back at the BBS"));
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 0);
+  // The BBS has closed the connection too: the relay has passed on all it said.
+  Client->Join();
+  door.Caller.Drain();
+  EXPECT_TRUE(door.Caller.Contains("Back at the BBS")) << "the door left the connection up";
 }
 
 // The BBS passes plain bytes on the connection: every byte value of the files arrives

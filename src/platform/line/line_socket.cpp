@@ -1,5 +1,6 @@
-// A connected TCP socket speaking telnet, inherited from the BBS (fd:N, DOOR32.SYS).
-// The carrier is the connection being open.
+// A connected TCP socket speaking telnet, inherited from the BBS (fd:N, DOOR32.SYS);
+// taking a socket and hanging it up serve the door's own connections too. The carrier
+// is the connection being open.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
