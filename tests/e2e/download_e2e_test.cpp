@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "e2e/download_fixture.h"
+#include "support/loopback.h"
 
 namespace e2e {
 namespace {
@@ -90,13 +91,7 @@ int RunHere(const std::vector<std::string>& argv, const std::string& directory) 
 TEST_F(DownloadCall, ZModemBatchOverAPty) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote());
-  FillBasket();
-  Continue(false);
-  ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
-  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
-  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
-  ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
-  ExpectAllReceived();
+  DownloadBatchWithZModem();
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
   EXPECT_FALSE(Exists(At("files/node1")));
@@ -160,19 +155,14 @@ TEST_F(DownloadCall, ZModemOverTelnet) {
         std::string("1")})
     door32 += line + "\r\n";
   WriteTestFile(At("door32.sys"), door32);
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string port;
+  int listener = ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
 
   DoorOptions options;
   options.Program = TestProgram();
   options.Args = {"door.cfg"};
-  options.Env = {std::string(ConnectVariable) + "=" + std::to_string(ntohs(address.sin_port))};
+  options.Env = {std::string(ConnectVariable) + "=" + port};
   ASSERT_TRUE(door.Start(dir.Path, options));
   pollfd waiting{listener, POLLIN, 0};
   ASSERT_EQ(poll(&waiting, 1, 15000), 1) << "the door did not connect";
@@ -192,12 +182,7 @@ TEST_F(DownloadCall, ZModemOverTelnet) {
   door.HasCaller = true;
 
   ASSERT_TRUE(ToMenu());
-  FillBasket();
-  Continue(false);
-  ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
-  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
-  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
-  ExpectAllReceived();
+  DownloadBatchWithZModem();
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
   EXPECT_FALSE(Exists(At("files/node1")));

@@ -165,6 +165,18 @@ struct DownloadCall : DoorTest {
     Keys(logoff ? "y" : "n");
   }
 
+  // The basket filled with the three files and received with rz behind a relay, as a
+  // terminal program receives it.
+  void DownloadBatchWithZModem() {
+    FillBasket();
+    Continue(false);
+    ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
+    ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+    ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
+    ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
+    ExpectAllReceived();
+  }
+
   void ExpectAllReceived() {
     for (const TestFile& file : Files())
       EXPECT_TRUE(Received(Incoming, file.Name) == file.Bytes) << file.Name << " differs";

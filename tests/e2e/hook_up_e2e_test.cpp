@@ -3,8 +3,6 @@
 // and a connect-back door that connects to the port the BBS opened for the call. Each
 // script writes the node's door configuration in the node's directory and becomes the
 // door in the door's directory; the quarrybox it runs is found on PATH.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -14,6 +12,7 @@
 #include <memory>
 
 #include "e2e/download_fixture.h"
+#include "support/loopback.h"
 
 namespace e2e {
 namespace {
@@ -56,15 +55,10 @@ struct HookUp : DownloadCall {
 
   // A port on the loopback for the caller's connection; its number.
   std::string Listen() {
-    Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(Listener, 1), 0);
-    getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
-    return std::to_string(ntohs(address.sin_port));
+    std::string port;
+    Listener = ListenOnLoopback(port);
+    EXPECT_GE(Listener, 0);
+    return port;
   }
 
   // Takes the connection on the port and shows it on the caller's terminal, through a
@@ -92,18 +86,6 @@ struct HookUp : DownloadCall {
     Connection = -1;
   }
 
-  // The whole basket received with ZModem behind a relay, as a terminal program does.
-  void DownloadAll() {
-    FillBasket();
-    Continue(false);
-    ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
-    ASSERT_TRUE(door.WaitForSeen(DriverStarts));
-    ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
-    ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
-    ExpectAllReceived();
-    ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
-  }
-
   void ExpectEndWithin(Millis span) {
     auto from = Clock::now();
     ASSERT_TRUE(door.WaitForExit(span + Millis{5000}));
@@ -126,7 +108,8 @@ TEST_F(HookUp, AStdioDoorDownloadsAndEndsAtTheCallersHangUp) {
             "GAP\r\n" + std::filesystem::canonical(Node()).string() +
                 "\r\nQuarryBOX stdio door\r\n\r\n0\r\n");
   EXPECT_EQ(door.Console.RowText(24, 1, 14), " Grace Hopper ");
-  DownloadAll();
+  DownloadBatchWithZModem();
+  ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
   door.Console.Watch(CarrierMessage);
   close(door.Caller.Master);
   door.Caller.Master = -1;
@@ -187,7 +170,8 @@ TEST_F(HookUp, AConnectBackDoorDownloadsOverTcpAndEndsWhenTheConnectionDoes) {
   ASSERT_TRUE(Answer(false));
   ASSERT_TRUE(ToMenu());
   EXPECT_EQ(door.Console.RowText(24, 1, 14), " Grace Hopper ");
-  DownloadAll();
+  DownloadBatchWithZModem();
+  ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
   door.Console.Watch(CarrierMessage);
   HangUp();
   ExpectEndWithin(Millis{10000});

@@ -2,8 +2,6 @@
 // output (a pty, as BBS software starts a door), on a pty opened as a serial device, or
 // on a telnet socket handed over in DOOR32.SYS; the caller's terminal and the sysop's
 // console both rendered.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "e2e/door_fixture.h"
+#include "support/loopback.h"
 
 namespace e2e {
 namespace {
@@ -461,22 +460,15 @@ struct TelnetCall : DoorTest {
   // connects the socket, runs the door and then, when after is given, goes on talking
   // to the caller.
   testing::AssertionResult StartTelnet(const std::string& after = "", bool colour = true) {
-    Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(Listener, 1) != 0 ||
-        getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return testing::AssertionFailure() << "no listening socket on the loopback";
+    std::string port;
+    Listener = ListenOnLoopback(port);
+    if (Listener < 0) return testing::AssertionFailure() << "no listening socket on the loopback";
     WriteTestFile(At("door.cfg"), DoorConfig("DOOR32", "."));
     WriteTestFile(At("door32.sys"), "2\r\n" + std::to_string(SocketHandle) +
                                     "\r\n0\r\nThe BBS\r\n12\r\nGrace Hopper\r\nAmazing Grace\r\n"
                                     "100\r\n60\r\n" + (colour ? "1" : "0") + "\r\n1\r\n");
     std::string fd = std::to_string(SocketHandle);
-    std::string script = "exec " + fd + "<>/dev/tcp/127.0.0.1/" +
-                         std::to_string(ntohs(address.sin_port)) + " || exit 126; ";
+    std::string script = "exec " + fd + "<>/dev/tcp/127.0.0.1/" + port + " || exit 126; ";
     script += after.empty() ? "exec \"$0\" door.cfg"
                             : "\"$0\" door.cfg; rc=$?; " + after + " >&" + fd + "; exit $rc";
     DoorOptions options;

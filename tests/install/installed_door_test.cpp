@@ -47,12 +47,7 @@ TEST_P(InstalledDoor, ARemoteCallDownloadsWithZModem) {
   options.CallerIsTerminal = false;
   ASSERT_TRUE(door.Start(dir.Path, options));
   ASSERT_TRUE(ToMenu());
-  FillBasket();
-  Continue(false);
-  ASSERT_TRUE(door.WaitForSeen(DriverStarts));
-  ASSERT_TRUE(Receive(door, {"rz"}, Incoming));
-  ASSERT_TRUE(door.WaitForText("Transfer Successful!"));
-  ExpectAllReceived();
+  DownloadBatchWithZModem();
   EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
 }
 

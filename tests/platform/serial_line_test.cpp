@@ -4,9 +4,7 @@
 // driver is played here at register level, the way it programs COM1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,6 +25,7 @@
 #include "platform/pc/pc_ports.h"
 #include "platform/pc/serial_internal.h"
 #include "platform/pc/serial_ports.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -481,15 +480,8 @@ class SerialConnect : public testing::Test {
  protected:
   void SetUp() override {
     signal(SIGPIPE, SIG_IGN);
-    Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(Listener, 1), 0);
-    getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
-    Port = std::to_string(ntohs(address.sin_port));
+    Listener = ListenOnLoopback(Port);
+    ASSERT_GE(Listener, 0);
   }
   void TearDown() override {
     ResetPcHardware();
