@@ -130,7 +130,7 @@ void WriteEntryLines(int number) {
   const FileEntry& entry = CurrentEntry;
   bool offline = EntryOffline(entry);
   if (MarkedByCaller(entry)) {
-    DoorSetColor(4, 8);
+    DoorSetColor(PcColor::Red, BlinkOnBlack);
     DoorWrite("\xFE");
   } else {
     DoorWrite(" ");

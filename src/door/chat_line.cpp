@@ -63,7 +63,7 @@ void ChatKey(char key) {
 
 // False once the sysop has ended the chat.
 bool SysopTurn() {
-  DoorSetColor(15, 0);
+  ColorWhite();
   char key = LocalKey();
   if (key == 0) return true;
   if (key == Esc) return false;
@@ -72,7 +72,7 @@ bool SysopTurn() {
 }
 
 void CallerTurn() {
-  DoorSetColor(11, 0);
+  ColorLightCyan();
   ChatKey(static_cast<char>(GetChar()));
 }
 
@@ -81,7 +81,7 @@ void CallerTurn() {
 void LineChat(int64_t started) {
   bool remote = CallerInfo.BaudRate != 0;
   int64_t noted = started;
-  DoorSetColor(13, 0);
+  ColorLightMagenta();
   DoorWriteLn("");
   DoorWriteLn("Chat mode entered..........");
   DoorWriteLn("");
@@ -98,7 +98,7 @@ void LineChat(int64_t started) {
     if (received) CallerTurn();
     if (!local && !received) Idle();
   }
-  DoorSetColor(13, 0);
+  ColorLightMagenta();
   DoorWriteLn("");
   DoorWriteLn("Chat mode ended..........");
   Delay(EndPauseMs);

@@ -1,5 +1,6 @@
 // The split-screen chat: the sysop writes in rows 1..10, the caller in rows 12..21,
 // each pane with its own cursor, colour, word wrap and scrolling.
+#include <optional>
 #include <string>
 
 #include "door/caller_info.h"
@@ -18,19 +19,18 @@ constexpr int PaneRows = 10;
 constexpr int KeptRows = 4;      // the rows a scroll carries to the top of the pane
 constexpr int WrapColumn = 80;   // a key here breaks the line instead of being written
 constexpr int LineColumns = 79;  // what a wrapped line keeps
-constexpr int NoColour = -1;
 
 struct Pane {
   int FirstRow;
-  int Colour;
+  PcColor Colour;
   int Col = 1;
   int Row = FirstRow;
 };
 
 struct SplitChat {
-  Pane Sysop{1, 15};
-  Pane Caller{12, 11};
-  int WriterColour = NoColour;
+  Pane Sysop{1, PcColor::White};
+  Pane Caller{12, PcColor::LightCyan};
+  std::optional<PcColor> WriterColour;
 };
 
 // Rows kept for word wrap and scrolling, characters and attributes.
@@ -49,16 +49,16 @@ std::string RowCharacters(int firstRow, int rows, int columns) {
 void DrawPanes() {
   DoorClearScreen();
   DoorGotoXY(1, 11);
-  DoorSetColor(14, 0);
+  ColorYellow();
   DoorWriteRepeat("\xCD", ScreenCols);
   DoorGotoXY(33, 11);
   DoorWrite("[");
-  DoorSetColor(10, 0);
+  ColorLightGreen();
   DoorWrite(" Chat Mode ");
-  DoorSetColor(14, 0);
+  ColorYellow();
   DoorWrite("]");
   DoorGotoXY(1, 1);
-  DoorSetColor(15, 0);
+  ColorWhite();
 }
 
 // Clears the pane and writes its last four rows again at its top; both screens' own
@@ -68,7 +68,7 @@ void ScrollPane(const Pane& pane) {
   DoorGotoXY(1, pane.FirstRow);
   for (int i = 0; i < PaneRows; ++i) DoorWriteLn("\x1b[K");
   DoorGotoXY(1, pane.FirstRow);
-  DoorSetColor(pane.Colour, 0);
+  DoorSetColor(pane.Colour, PcColor::Black);
   for (int r = 0; r < KeptRows; ++r) DoorWrite(kept.substr(r * ScreenCols, ScreenCols));
 }
 
@@ -119,7 +119,7 @@ void PaneKey(Pane& pane, char key) {
 
 void TakePen(SplitChat& chat, Pane& pane) {
   if (chat.WriterColour == pane.Colour) return;
-  DoorSetColor(pane.Colour, 0);
+  DoorSetColor(pane.Colour, PcColor::Black);
   chat.WriterColour = pane.Colour;
   DoorGotoXY(pane.Col, pane.Row);
 }

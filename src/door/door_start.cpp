@@ -146,7 +146,7 @@ void DoorExitHandler() {
   SerialPort.Closing = true;
   // A hang-up is a lost carrier: nobody is left to read the last screen.
   if (!HangupReceived() && (CallerInfo.BaudRate == 0 || CarrierPresent())) Delay(ClosingPauseMs);
-  DoorSetColor(7, 0);
+  ColorLightGray();
   ClosePort();
   CurrentAttr = PlainAttr;
   SetTextWindow(1, DoorWindowRows + 1, ScreenCols, ScreenRows);

@@ -37,12 +37,12 @@ void RunInterpreter() {
 
 void DosShell() {
   KeepScreen(ShellScreen);
-  DoorSetColor(14, 0);
+  ColorYellow();
   DoorWriteLn("");
   DoorWriteLn("Your sysop has dropped to DOS.....");
   std::string directory;
   bool known = DosGetCurrentDir(DosCurrentDrive(), directory) == 0;
-  LocalSetColor(7, 0);
+  LocalSetColor(PcColor::LightGray, PcColor::Black);
   LocalWrite("\f");
   LocalWrite("Type EXIT to return to the door.....\r\n");
   RunInterpreter();

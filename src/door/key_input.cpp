@@ -35,7 +35,7 @@ bool Remote() { return CallerInfo.BaudRate != 0; }
   if (Watchdog.Stopping) Halt(0);
   Watchdog.Stopping = true;
   DoorGotoXY(1, 23);
-  DoorSetColor(14, 0);
+  ColorYellow();
   DoorWriteLn("");
   DoorWriteLn(message);
   if (pause) Delay(StopPauseMs);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "term/pc_color.h"
+
 // Copies of the local screen, and the repaint that gives the caller back the screen a
 // sysop function interrupted.
 
@@ -15,7 +17,7 @@ void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer);
 struct SavedScreen {
   uint8_t Cells[ScreenBytes] = {};
   int Column = 1, Row = 1;
-  int Foreground = 7, Background = 0;
+  PcColor Foreground = PcColor::LightGray, Background = PcColor::Black;
 };
 
 void KeepScreen(SavedScreen& saved);

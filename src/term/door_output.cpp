@@ -6,6 +6,8 @@
 #include "term/term_hooks.h"
 #include "util/text_helpers.h"
 
+using enum PcColor;
+
 namespace {
 
 void (*RemoteOutput)(const std::string& text) = nullptr;
@@ -32,17 +34,17 @@ void DoorWrite(const std::string& text) {
 
 void DoorWriteLn(const std::string& text) {
   DoorWrite(text);
-  uint8_t remembered = CurrentAttr;
-  DoorSetColor(7, 0);
+  PcColor foreground = DoorForeground(), background = DoorBackground();
+  DoorSetColor(LightGray, Black);
   LocalWrite("\r\n");
   SendRemote("\r\n");
-  DoorSetColor(remembered & 15, remembered / 16);
+  DoorSetColor(foreground, background);
 }
 
-void DoorSetColor(int foreground, int background) {
+void DoorSetColor(PcColor foreground, PcColor background) {
   if (!AnsiOn()) return;
   LocalSetColor(foreground, background);
-  SendRemote(AnsiColorCode(static_cast<uint8_t>(foreground + 16 * background)));
+  SendRemote(AnsiColorCode(PcAttribute(foreground, background)));
 }
 
 void DoorClearScreen() {
@@ -55,16 +57,16 @@ void DoorGotoXY(int column, int row) {
   DoorWrite("\x1b[" + NumberToText(row) + ";" + NumberToText(column) + "H");
 }
 
-int DoorForeground() { return CurrentAttr & 15; }
+PcColor DoorForeground() { return ForegroundOf(CurrentAttr); }
 
-int DoorBackground() { return CurrentAttr / 16; }
+PcColor DoorBackground() { return BackgroundOf(CurrentAttr); }
 
 void LocalWrite(const std::string& text) {
   for (char c : text) AnsiPutChar(static_cast<uint8_t>(c));
 }
 
-void LocalSetColor(int foreground, int background) {
-  LocalWrite(AnsiColorCode(static_cast<uint8_t>(foreground + 16 * background)));
+void LocalSetColor(PcColor foreground, PcColor background) {
+  LocalWrite(AnsiColorCode(PcAttribute(foreground, background)));
 }
 
 std::string AnsiColorCode(uint8_t attribute) {
@@ -102,7 +104,7 @@ void DoorClearScreenWhite() {
 
 void DoorTitleBar(const std::string& title) {
   DoorClearScreenWhite();
-  DoorSetColor(15, 1);
+  DoorSetColor(White, Blue);
   DoorWrite("\xB2\xB1\xB0");
   int pad = 37 - static_cast<int>(title.size()) / 2;
   DoorWriteRepeat(" ", pad);
@@ -111,17 +113,17 @@ void DoorTitleBar(const std::string& title) {
   DoorWriteLn("\xB0\xB1\xB2");
 }
 
-void ColorWhite() { DoorSetColor(15, 0); }
-void ColorYellow() { DoorSetColor(14, 0); }
-void ColorRed() { DoorSetColor(4, 0); }
-void ColorLightRed() { DoorSetColor(12, 0); }
-void ColorBlue() { DoorSetColor(1, 0); }
-void ColorLightBlue() { DoorSetColor(9, 0); }
-void ColorGreen() { DoorSetColor(2, 0); }
-void ColorLightGreen() { DoorSetColor(10, 0); }
-void ColorLightMagenta() { DoorSetColor(13, 0); }
-void ColorDarkGray() { DoorSetColor(8, 0); }
-void ColorLightGray() { DoorSetColor(7, 0); }
-void ColorCyan() { DoorSetColor(3, 0); }
-void ColorLightCyan() { DoorSetColor(11, 0); }
-void ColorBlinkLightRed() { DoorSetColor(12, 8); }
+void ColorWhite() { DoorSetColor(White, Black); }
+void ColorYellow() { DoorSetColor(Yellow, Black); }
+void ColorRed() { DoorSetColor(Red, Black); }
+void ColorLightRed() { DoorSetColor(LightRed, Black); }
+void ColorBlue() { DoorSetColor(Blue, Black); }
+void ColorLightBlue() { DoorSetColor(LightBlue, Black); }
+void ColorGreen() { DoorSetColor(Green, Black); }
+void ColorLightGreen() { DoorSetColor(LightGreen, Black); }
+void ColorLightMagenta() { DoorSetColor(LightMagenta, Black); }
+void ColorDarkGray() { DoorSetColor(DarkGray, Black); }
+void ColorLightGray() { DoorSetColor(LightGray, Black); }
+void ColorCyan() { DoorSetColor(Cyan, Black); }
+void ColorLightCyan() { DoorSetColor(LightCyan, Black); }
+void ColorBlinkLightRed() { DoorSetColor(LightRed, BlinkOnBlack); }

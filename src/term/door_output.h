@@ -3,21 +3,23 @@
 #include <span>
 #include <string>
 
+#include "term/pc_color.h"
+
 // Output to both screens: the local one through the ANSI emulator, the caller's through
-// the line. Colours are PC text colours; codes go out only while the caller has ANSI.
+// the line. Colour codes go out only while the caller has ANSI.
 
 // The caller's half of the output. Until a port is open nothing is sent.
 void SetRemoteOutput(void (*send)(const std::string& text));
 
 void DoorWrite(const std::string& text);
 void DoorWriteLn(const std::string& text);
-void DoorSetColor(int foreground, int background);
+void DoorSetColor(PcColor foreground, PcColor background);
 void DoorClearScreen();
 void DoorGotoXY(int column, int row);
-int DoorForeground();
-int DoorBackground();
+PcColor DoorForeground();
+PcColor DoorBackground();
 void LocalWrite(const std::string& text);
-void LocalSetColor(int foreground, int background);
+void LocalSetColor(PcColor foreground, PcColor background);
 std::string AnsiColorCode(uint8_t attribute);
 
 void DoorNewLine();

@@ -29,22 +29,24 @@ bool Printable(char key) { return key >= 32 && key <= 126; }
 
 // A text in pieces of their own colours, each on black.
 struct Piece {
-  int Foreground;
+  PcColor Foreground;
   const char* Text;
 };
 
 template <size_t N>
 void WritePieces(const Piece (&pieces)[N]) {
   for (const Piece& piece : pieces) {
-    DoorSetColor(piece.Foreground, 0);
+    DoorSetColor(piece.Foreground, PcColor::Black);
     DoorWrite(piece.Text);
   }
 }
 
 void AskContinue() {
+  using enum PcColor;
   static constexpr Piece Question[] = {
-      {15, "("}, {9, "C"}, {15, ")"}, {1, "ontinue"}, {15, ", ("}, {9, "S"}, {15, ")"},
-      {1, "top"}, {15, ", ("}, {9, "N"}, {15, ")"}, {1, "onstop "}, {15, ": "},
+      {White, "("}, {LightBlue, "C"}, {White, ")"}, {Blue, "ontinue"}, {White, ", ("},
+      {LightBlue, "S"}, {White, ")"}, {Blue, "top"}, {White, ", ("}, {LightBlue, "N"},
+      {White, ")"}, {Blue, "onstop "}, {White, ": "},
   };
   DoorNewLine();
   WritePieces(Question);
@@ -99,14 +101,16 @@ void PausePrompt() {
   int column = WhereX();
   int row = WhereY();
   if (AnsiOn()) {
+    using enum PcColor;
     static constexpr Piece Prompt[] = {
-        {4, "["}, {15, "\xFE"}, {4, "] "}, {1, "PAUSE"}, {4, " ["}, {15, "\xFE"}, {4, "]"},
+        {Red, "["}, {White, "\xFE"}, {Red, "] "}, {Blue, "PAUSE"}, {Red, " ["}, {White, "\xFE"},
+        {Red, "]"},
     };
     WritePieces(Prompt);
   } else {
     DoorWrite("[\xFE] PAUSE [\xFE]");
   }
-  DoorSetColor(0, 0);
+  DoorSetColor(PcColor::Black, PcColor::Black);
   DoorGotoXY(column, row);
   NextKey();
   DoorWriteLnRepeat(" ", PromptLength);

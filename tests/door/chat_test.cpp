@@ -321,9 +321,9 @@ TEST_F(Chat, AnsiAnswerWithoutAnsiEnabledGivesPanesWithoutCodes) {
 
 TEST_F(Chat, RestoreSendsRows1To23WithColourCodesOnlyWhereTheAttributeChanges) {
   DoorGotoXY(10, 3);
-  DoorSetColor(14, 1);
+  DoorSetColor(PcColor::Yellow, PcColor::Blue);
   DoorWrite("Hello");
-  DoorSetColor(7, 0);
+  DoorSetColor(PcColor::LightGray, PcColor::Black);
   VideoMemory()[22 * 80 + 78] = {'Z', 7};  // column 79 of row 23: never sent
   DoorGotoXY(5, 7);
   std::vector<std::string> before;

@@ -49,9 +49,9 @@ class Shell : public testing::Test {
   // A screen to come back to: text in two colours, the cursor at (5, 7).
   void DrawScreen() {
     DoorGotoXY(10, 3);
-    DoorSetColor(14, 1);
+    DoorSetColor(PcColor::Yellow, PcColor::Blue);
     DoorWrite("Hello");
-    DoorSetColor(11, 0);
+    DoorSetColor(PcColor::LightCyan, PcColor::Black);
     DoorGotoXY(5, 7);
     for (int y = 1; y <= 25; ++y) before.push_back(ScreenRowText(y));
     TakeCaptured();

@@ -36,7 +36,7 @@ TEST_F(DoorOutput, WriteSendsTextUnchangedAndShowsItLocally) {
 }
 
 TEST_F(DoorOutput, WriteLnWrapsLineEndInGreyAndRestoresColour) {
-  DoorSetColor(14, 1);
+  DoorSetColor(PcColor::Yellow, PcColor::Blue);
   EXPECT_EQ(TakeCaptured(), E + "[0;1;33;44m");
   DoorWriteLn("Hi");
   EXPECT_EQ(TakeCaptured(), "Hi" + GreyCode + "\r\n" + E + "[0;1;33;44m");
@@ -77,7 +77,7 @@ TEST_F(DoorOutput, NothingIsSentBeforeARemoteOutputIsSet) {
 TEST_F(DoorOutput, ColourOffProducesNoCodesOnEitherScreen) {
   CallerInfo.AnsiEnabled = false;
   ColorLightRed();
-  DoorSetColor(1, 7);
+  DoorSetColor(PcColor::Blue, PcColor::LightGray);
   DoorGotoXY(5, 12);
   EXPECT_EQ(TakeCaptured(), "");
   EXPECT_EQ(CurrentAttr, 7);
@@ -129,11 +129,11 @@ TEST_F(DoorOutput, ClearScreenWhiteSetsWhiteFirst) {
 
 TEST_F(DoorOutput, ForegroundAndBackgroundGiveTheColourBack) {
   ColorBlinkLightRed();
-  EXPECT_EQ(DoorForeground(), 12);
-  EXPECT_EQ(DoorBackground(), 8);
+  EXPECT_EQ(DoorForeground(), PcColor::LightRed);
+  EXPECT_EQ(DoorBackground(), BlinkOnBlack);
   ColorGreen();
-  DoorSetColor(12, 8);
-  int fg = DoorForeground(), bg = DoorBackground();
+  DoorSetColor(PcColor::LightRed, BlinkOnBlack);
+  PcColor fg = DoorForeground(), bg = DoorBackground();
   ColorCyan();
   DoorSetColor(fg, bg);
   EXPECT_EQ(CurrentAttr, 0x8C);
@@ -235,3 +235,4 @@ TEST_F(DoorOutput, TitleBarIs81WideForOddTitle) {
 }
 
 }  // namespace
+
