@@ -10,6 +10,7 @@
 #include "catalogue/records.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"
 
@@ -17,20 +18,11 @@ namespace {
 
 std::string AskFileName() {
   DoorNewLine();
-  ColorGreen();
-  DoorWrite(" Filename ");
-  ColorWhite();
-  DoorWrite(": ");
+  WriteFieldLabel(" Filename ");
   ColorCyan();
   std::string answer;
   LineInput(answer, 12);
   return answer;
-}
-
-void RedLine(const std::string& line, unsigned ms) {
-  ColorRed();
-  DoorWriteLn(line);
-  Delay(ms);
 }
 
 void FileNameNotFound() {
@@ -67,7 +59,7 @@ bool FindEntry(const std::string& name, bool visibleOnly) {
 void AddEntryToBasket(FileEntry& entry) {
   if (EntryOffline(entry)) {
     DoorNewLine();
-    RedLine("This file is offline", 1500);
+    RedPause("This file is offline", 1500);
     return;
   }
   if (!entry.Password.empty() && !PasswordAccepted(entry)) return;
@@ -100,7 +92,7 @@ void AddMark() {
   std::string name = AskFileName();
   if (!name.empty()) {
     if (FindMark(name)) {
-      RedLine("This file is already marked", 1500);
+      RedPause("This file is already marked", 1500);
       return;
     }
     if (FindEntry(name, true)) {

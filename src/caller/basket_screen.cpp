@@ -8,6 +8,7 @@
 #include "door/call_state.h"
 #include "door/caller_info.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
@@ -32,27 +33,23 @@ int DigitsModulo60(const std::string& digits) {
 
 // A mark whose file has gone from "files" shows as offline and adds nothing.
 void WriteMarkLine(const MarkEntry& mark, int64_t& total) {
-  ColorWhite();
-  DoorWrite(" ");
-  ColorLightBlue();
-  DoorWrite(AlignLeft(mark.FileName, 15));
-  ColorLightCyan();
+  using enum PcColor;
+  WritePieces({{White, " "}, {LightBlue, AlignLeft(mark.FileName, 15)}});
   if (FileOffline(mark.FileName)) {
+    ColorLightCyan();
     DoorWriteLn(AlignRight("[OFFLINE]", 12));
     return;
   }
   int32_t size = FileLength("files\\" + mark.FileName);
   total += size;
-  DoorWrite(AlignRight("[" + RealToDigits(size, 10) + "]", 12));
-  ColorYellow();
-  DoorWriteLn(AlignRight(TransferTimeText(size), 34));
+  WritePieces({{LightCyan, AlignRight("[" + RealToDigits(size, 10) + "]", 12)},
+               {Yellow, AlignRight(TransferTimeText(size), 34)}});
+  DoorNewLine();
 }
 
+// The label, and the light green its value is written in.
 void TotalLabel(const std::string& label) {
-  ColorGreen();
-  DoorWrite(label);
-  ColorWhite();
-  DoorWrite(": ");
+  WriteFieldLabel(label);
   ColorLightGreen();
 }
 

@@ -21,6 +21,7 @@
 #include "runner/runner.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -86,37 +87,15 @@ bool Packed() {
   return FileExists(ArchivePath());
 }
 
-void Bracketed(const std::string& open, char key, const std::string& close) {
-  ColorWhite();
-  DoorWrite(open);
-  ColorLightBlue();
-  DoorWrite(std::string(1, key));
-  ColorWhite();
-  DoorWrite(close);
-}
-
 void AskProtocol() {
-  ColorGreen();
-  DoorWrite("Send using ");
-  Bracketed("[", 'Z', "]");
-  ColorGreen();
-  DoorWrite("modem");
-  Bracketed(", [", 'Y', "]");
-  ColorGreen();
-  DoorWrite("modem");
-  Bracketed(", [", 'X', "]");
-  ColorGreen();
-  DoorWrite("modem");
-  ColorWhite();
-  DoorWrite(", ");
-  ColorGreen();
-  DoorWrite("Ymodem");
-  Bracketed("[", 'G', "], ");
-  Bracketed("[", 'Q', "]");
-  ColorGreen();
-  DoorWrite("uit ");
-  ColorWhite();
-  DoorWrite(": ");
+  WriteKeyWords(PromptKeys, {{.Rest = "Send using "},
+                             {"[", "Z", "]", "modem"},
+                             {", [", "Y", "]", "modem"},
+                             {", [", "X", "]", "modem"},
+                             {.Open = ", ", .Rest = "Ymodem"},
+                             {"[", "G", "], "},
+                             {"[", "Q", "]", "uit "},
+                             {.Open = ": "}});
 }
 
 struct ProtocolChoice {
@@ -189,14 +168,9 @@ void BuildListing() {
 
 void SendListing() {
   DoorNewLines(2);
-  ColorCyan();
-  DoorWrite("QBOXALL.ZIP ");
-  ColorWhite();
-  DoorWrite("[");
-  ColorLightCyan();
-  DoorWrite(FileSizeText(ArchivePath()));
-  ColorWhite();
-  DoorWriteLn("]");
+  WritePieces({{PcColor::Cyan, "QBOXALL.ZIP "}, {PcColor::White, "["},
+               {PcColor::LightCyan, FileSizeText(ArchivePath())}, {PcColor::White, "]"}});
+  DoorNewLine();
   AskProtocol();
   ProtocolChoice choice = ChooseListingProtocol();
   if (choice.Command == nullptr) return;

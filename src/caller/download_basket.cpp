@@ -7,6 +7,7 @@
 #include "door/call_state.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 
 namespace {
@@ -16,50 +17,28 @@ void Echo(const std::string& word) {
   Delay(250);
 }
 
-// "[K]" followed by the rest of the word, in the basket's colours.
-void MenuWord(const std::string& open, char key, const std::string& rest) {
-  ColorWhite();
-  DoorWrite(open);
-  ColorLightBlue();
-  DoorWrite(std::string(1, key));
-  ColorWhite();
-  DoorWrite("]");
-  ColorGreen();
-  DoorWrite(rest);
-}
-
 void ShowCurrentProtocol() {
+  using enum PcColor;
   DoorNewLine();
-  ColorWhite();
-  DoorWrite(" [ ");
-  ColorLightBlue();
-  DoorWrite("Current protocol ");
-  ColorWhite();
-  DoorWrite(": ");
-  ColorLightCyan();
-  DoorWrite(ProtocolName(Call.CurrentProtocol));
-  ColorWhite();
-  DoorWriteLn(" ]");
+  WritePieces({{White, " [ "}, {LightBlue, "Current protocol "}, {White, ": "},
+               {LightCyan, ProtocolName(Call.CurrentProtocol)}, {White, " ]"}});
+  DoorNewLine();
 }
 
 void ShowBasketMenu() {
-  MenuWord(" [", 'C', "ontinue ");
-  MenuWord("[", 'D', "elete files ");
-  MenuWord("[", 'A', "dd files ");
-  MenuWord("[", 'P', "rotocol ");
-  MenuWord("[", 'Q', "uit ");
-  ColorWhite();
-  DoorWrite(": ");
+  WriteKeyWords(PromptKeys, {{" [", "C", "]", "ontinue "},
+                             {"[", "D", "]", "elete files "},
+                             {"[", "A", "]", "dd files "},
+                             {"[", "P", "]", "rotocol "},
+                             {"[", "Q", "]", "uit "},
+                             {.Open = ": "}});
 }
 
 // Asked only when the sysop lets callers log off after a download.
 bool LogoffChoice() {
   if (!Settings.LogoffToggle) return false;
   DoorNewLine();
-  ColorGreen();
-  DoorWrite(" Logoff after download ");
-  ColorWhite();
-  DoorWrite(": ");
+  WriteFieldLabel(" Logoff after download ");
   char key = HotKeyPrompt("YN");
   ColorLightCyan();
   Echo(key == 'Y' ? "Yes" : "No");
@@ -69,15 +48,10 @@ bool LogoffChoice() {
 }  // namespace
 
 void ChooseProtocol() {
-  MenuWord(" [", 'Z', "Modem ");
-  MenuWord("[", 'Y', "Modem ");
-  MenuWord("[", 'X', "Modem YModem-");
-  ColorWhite();
-  DoorWrite("[");
-  ColorLightBlue();
-  DoorWrite("G");
-  ColorWhite();
-  DoorWrite("] : ");
+  WriteKeyWords(PromptKeys, {{" [", "Z", "]", "Modem "},
+                             {"[", "Y", "]", "Modem "},
+                             {"[", "X", "]", "Modem YModem-"},
+                             {"[", "G", "] : "}});
   char protocol = static_cast<char>(HotKeyPrompt("ZYXG") - 'A' + 'a');
   ColorLightCyan();
   Echo(ProtocolName(protocol));

@@ -8,38 +8,18 @@
 #include "catalogue/file_list.h"
 #include "platform/clock.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"
 
 namespace {
 
 void AskWhichFile(uint8_t shown) {
-  ColorGreen();
-  DoorWrite("Mark which file ");
-  ColorWhite();
-  DoorWrite("[");
-  ColorLightBlue();
-  DoorWrite("1");
-  ColorWhite();
-  DoorWrite("-");
-  ColorLightBlue();
-  DoorWrite(NumberToText(shown));
-  ColorWhite();
-  DoorWrite("], [");
-  ColorLightBlue();
-  DoorWrite("ENTER");
-  ColorWhite();
-  DoorWrite("] ");
-  ColorGreen();
-  DoorWrite("for none ");
-  ColorWhite();
-  DoorWrite(": ");
-}
-
-void RedPause(const std::string& line, unsigned ms) {
-  ColorRed();
-  DoorWriteLn(line);
-  Delay(ms);
+  WriteKeyWords(PromptKeys, {{.Rest = "Mark which file "},
+                             {"[", "1", "-"},
+                             {.Key = NumberToText(shown), .Close = "], ["},
+                             {.Key = "ENTER", .Close = "] ", .Rest = "for none "},
+                             {.Open = ": "}});
 }
 
 void MarkChosenEntry(const FileEntry& entry) {
@@ -55,10 +35,7 @@ void MarkChosenEntry(const FileEntry& entry) {
 
 bool PasswordAccepted(const FileEntry& entry) {
   DoorNewLine();
-  ColorGreen();
-  DoorWrite("This file requires a password ");
-  ColorWhite();
-  DoorWrite(": ");
+  WriteFieldLabel("This file requires a password ");
   std::string answer;
   PasswordInput(answer, 10);
   if (answer.empty()) return false;

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -19,38 +20,15 @@ std::vector<FileEntry> PageEntries;
 
 namespace {
 
-const std::string Rule = "\xC4";
 const std::string DescriptionIndent(33, ' ');
 
-void DarkGrayRule(int n) {
-  ColorDarkGray();
-  DoorWrite(std::string(n, '\xC4'));
-}
-
-void GreenText(const std::string& text) {
-  ColorGreen();
-  DoorWrite(text);
-}
-
-// "[K]" in the prompt's colours, followed by the rest of the word.
-void KeyWord(char key, const std::string& rest) {
-  ColorBlue();
-  DoorWrite("[");
-  ColorWhite();
-  DoorWrite(std::string(1, key));
-  ColorBlue();
-  DoorWrite("]");
-  ColorLightBlue();
-  DoorWrite(rest);
-}
+std::string Rules(int n) { return std::string(n, '\xC4'); }
 
 char PagePrompt(bool allowMark) {
-  GreenText("More ");
-  ColorWhite();
-  DoorWrite(": ");
-  KeyWord('Y', "es ");
-  KeyWord('N', "o ");
-  if (allowMark) KeyWord('M', "ark");
+  static constexpr KeyColors PageKeys{PcColor::Blue, PcColor::White, PcColor::LightBlue};
+  WritePieces({{PcColor::Green, "More "}, {PcColor::White, ": "}});
+  WriteKeyWords(PageKeys, {{"[", "Y", "]", "es "}, {"[", "N", "]", "o "}});
+  if (allowMark) WriteKeyWords(PageKeys, {{"[", "M", "]", "ark"}});
   ColorWhite();
   DoorWrite(" : ");
   char key = HotKeyPrompt(allowMark ? "YNM" : "YN");
@@ -114,37 +92,29 @@ bool VisibleEntry(const FileEntry& entry) {
 }
 
 void ListHeader() {
-  DarkGrayRule(2);
-  GreenText("Num");
-  DarkGrayRule(1);
-  GreenText("Name");
-  DarkGrayRule(16);
-  GreenText("Size");
-  DarkGrayRule(3);
-  GreenText("Description");
-  ColorDarkGray();
-  DoorWriteLnRepeat(Rule, 35);
+  using enum PcColor;
+  WritePieces({{DarkGray, Rules(2)}, {Green, "Num"}, {DarkGray, Rules(1)}, {Green, "Name"},
+               {DarkGray, Rules(16)}, {Green, "Size"}, {DarkGray, Rules(3)},
+               {Green, "Description"}, {DarkGray, Rules(35)}});
+  DoorNewLine();
 }
 
 void WriteEntryLines(int number) {
+  using enum PcColor;
   const FileEntry& entry = CurrentEntry;
   bool offline = EntryOffline(entry);
   if (MarkedByCaller(entry)) {
-    DoorSetColor(PcColor::Red, BlinkOnBlack);
+    DoorSetColor(Red, BlinkOnBlack);
     DoorWrite("\xFE");
   } else {
     DoorWrite(" ");
   }
-  ColorWhite();
-  DoorWrite(LabelText(number));
-  ColorCyan();
-  DoorWrite(AlignLeft(entry.FileName, 12));
-  ColorLightCyan();
-  DoorWrite(AlignRight(SizeText(entry, offline), 11) + " ");
-  ColorRed();
-  DoorWrite(entry.Password.empty() ? "  " : "P ");
-  ColorLightBlue();
-  DoorWriteLn(entry.Desc[0].empty() ? "No Description" : entry.Desc[0]);
+  WritePieces({{White, LabelText(number)},
+               {Cyan, AlignLeft(entry.FileName, 12)},
+               {LightCyan, AlignRight(SizeText(entry, offline), 11) + " "},
+               {Red, entry.Password.empty() ? "  " : "P "},
+               {LightBlue, entry.Desc[0].empty() ? "No Description" : entry.Desc[0]}});
+  DoorNewLine();
   for (int line = 1; line < 10; ++line)
     if (!entry.Desc[line].empty()) DoorWriteLn(DescriptionIndent + entry.Desc[line]);
   if (offline || !IsGif(entry)) return;
@@ -161,7 +131,7 @@ void ShowPage(int32_t first, int32_t last) {
     if (VisibleEntry(CurrentEntry)) NumberEntry();
   }
   ColorDarkGray();
-  DoorWriteLnRepeat(Rule, 79);
+  DoorWriteLn(Rules(79));
 }
 
 void ShowFileList(MarkStep markFromList) {
@@ -182,7 +152,7 @@ void ShowFileList(MarkStep markFromList) {
     if (WhereY() <= 14) continue;
     PageEnd = r;
     ColorDarkGray();
-    DoorWriteLnRepeat(Rule, 79);
+    DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
     StartPage();
     PageStart = r + 1;

@@ -11,6 +11,7 @@
 #include "platform/console/console.h"
 #include "platform/idle.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ void DrawPanes() {
   DoorWriteRepeat("\xCD", ScreenCols);
   DoorGotoXY(33, 11);
   DoorWrite("[");
-  ColorLightGreen();
-  DoorWrite(" Chat Mode ");
-  ColorYellow();
-  DoorWrite("]");
+  WritePieces({{PcColor::LightGreen, " Chat Mode "}, {PcColor::Yellow, "]"}});
   DoorGotoXY(1, 1);
   ColorWhite();
 }

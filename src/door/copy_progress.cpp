@@ -13,6 +13,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
@@ -189,10 +190,7 @@ void DrawRule(char left, char right, const std::string& shadow) {
 }
 
 ScreenPos DrawField(const std::string& label, int blanks) {
-  ColorDarkGray();
-  DoorWrite(Indent + "\xB3 ");
-  ColorCyan();
-  DoorWrite(label);
+  WritePieces({{PcColor::DarkGray, Indent + "\xB3 "}, {PcColor::Cyan, label}});
   ScreenPos value = Here();
   DoorWrite(std::string(blanks, ' '));
   ColorDarkGray();

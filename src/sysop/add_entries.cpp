@@ -5,13 +5,14 @@
 
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
-#include "platform/clock.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/dialog_text.h"
 #include "sysop/edit_entries.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
+#include "term/prompts.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
@@ -48,9 +49,7 @@ bool PresentOrConfirmed(const std::string& name) {
 
 void AlreadyInDatabase() {
   DoorNewLine();
-  ColorRed();
-  DoorWriteLn("That file is already in the database!");
-  Delay(1500);
+  RedPause("That file is already in the database!", 1500);
 }
 
 void AskSecLevel() {
@@ -59,23 +58,17 @@ void AskSecLevel() {
 }
 
 void AskPassword() {
-  WriteLabel("Password ");
-  WriteKeyWord("ENTER");
-  WriteLabelLn("for none");
+  WriteKeyWords(PromptKeys, {{.Rest = "Password "}, {"[", "ENTER", "] ", "for none"}});
+  DoorNewLine();
   CurrentEntry.Password = UpperText(AskLine(10));
 }
 
 // Typed lines stop at 40 characters, though the field holds the 45 of a FILE_ID.DIZ.
 void TypeDescription() {
   for (int k = 1; k <= DescLines; ++k) {
-    WriteLabel("Enter Description line ");
-    ColorWhite();
-    DoorWrite("[");
-    ColorLightBlue();
-    DoorWrite(NumberToText(k) + "/10");
-    ColorWhite();
-    DoorWrite("]");
-    WriteLabelLn(", 45 chars. max. ");
+    WriteKeyWords(PromptKeys, {{.Rest = "Enter Description line "},
+                               {"[", NumberToText(k) + "/10", "]", ", 45 chars. max. "}});
+    DoorNewLine();
     std::string line = AskLine(40);
     if (line.empty()) return;
     CurrentEntry.Desc[k - 1] = line;
@@ -106,9 +99,8 @@ void ReviewAndWrite() {
 // One name through to the review; false when the sysop gave an empty name.
 bool AddOneEntry() {
   DoorClearScreenWhite();
-  WriteLabel("Filename ");
-  WriteKeyWord("ENTER");
-  WriteLabelLn("to quit");
+  WriteKeyWords(PromptKeys, {{.Rest = "Filename "}, {"[", "ENTER", "] ", "to quit"}});
+  DoorNewLine();
   std::string name = AskLine(12);
   if (name.empty()) return false;
   if (!PlainFileName(name)) {

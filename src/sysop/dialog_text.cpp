@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 
 void WriteLabel(const std::string& text) {
@@ -19,27 +20,13 @@ void WriteColon() {
   DoorWrite(": ");
 }
 
-void WriteKeyWord(const std::string& word) {
-  ColorWhite();
-  DoorWrite("[");
-  ColorLightBlue();
-  DoorWrite(word);
-  ColorWhite();
-  DoorWrite("] ");
+void WriteField(const std::string& label, const std::string& value) {
+  WriteFieldLabel(label);
+  ColorLightGreen();
+  DoorWriteLn(value);
 }
 
-void WriteYesNo() {
-  ColorWhite();
-  DoorWrite("[");
-  ColorLightBlue();
-  DoorWrite("Y");
-  ColorWhite();
-  DoorWrite("/");
-  ColorLightBlue();
-  DoorWrite("N");
-  ColorWhite();
-  DoorWrite("] : ");
-}
+void WriteYesNo() { WriteKeyWords(PromptKeys, {{"[", "Y", "/"}, {.Key = "N", .Close = "] : "}}); }
 
 bool AnswerYes() {
   ColorCyan();
@@ -49,11 +36,7 @@ bool AnswerYes() {
   return yes;
 }
 
-void RefuseFileName() {
-  ColorRed();
-  DoorWriteLn("Invalid filename: no paths, wildcards or blanks!");
-  Delay(1500);
-}
+void RefuseFileName() { RedPause("Invalid filename: no paths, wildcards or blanks!", 1500); }
 
 std::string AskLine(int maximum) {
   WriteColon();

@@ -7,8 +7,8 @@
 void WriteLabel(const std::string& text);
 void WriteLabelLn(const std::string& text);
 void WriteColon();
-// "[", the word, "] ".
-void WriteKeyWord(const std::string& word);
+// A field's line: its label and colon, the value in light green.
+void WriteField(const std::string& label, const std::string& value);
 // "[", "Y", "/", "N", "] : ".
 void WriteYesNo();
 // Cyan, a Y or N key echoed as "Yes" or "No" with the usual pause; true for Y.

@@ -6,12 +6,12 @@
 #include "catalogue/file_list.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
-#include "platform/clock.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/dialog_text.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/prompts.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -19,18 +19,15 @@
 namespace {
 
 std::string AskName(const std::string& label) {
-  WriteLabel(label);
-  WriteKeyWord("ENTER");
-  WriteLabel("to quit ");
-  WriteKeyWord("?");
-  WriteLabelLn("to list");
+  WriteKeyWords(PromptKeys,
+                {{.Rest = label}, {"[", "ENTER", "] ", "to quit "}, {"[", "?", "] ", "to list"}});
+  DoorNewLine();
   return AskLine(12);
 }
 
 // An empty answer keeps the field: nothing can be emptied here, only replaced.
 std::string AskField(const std::string& label, int maximum) {
-  WriteLabel(label);
-  WriteColon();
+  WriteFieldLabel(label);
   ColorLightGreen();
   std::string input;
   LineInput(input, maximum);
@@ -56,9 +53,7 @@ void EditFields() {
 
 void EntryGone() {
   DoorNewLine();
-  ColorRed();
-  DoorWriteLn("That entry is no longer in the database!");
-  Delay(1500);
+  RedPause("That entry is no longer in the database!", 1500);
 }
 
 // Only a plain name stays inside "files": "..\DOOR.SYS" would name the caller's data.
@@ -114,8 +109,8 @@ void EditEntry() {
   const FileEntry found = CurrentEntry;
   DoorClearScreenWhite();
   ShowEntry();
-  WriteKeyWord("Enter");
-  WriteLabelLn("to keep current info.");
+  WriteKeyWords(PromptKeys, {{"[", "Enter", "] ", "to keep current info."}});
+  DoorNewLine();
   EditFields();
   DoorClearScreenWhite();
   ShowEntry();

@@ -7,17 +7,6 @@
 #include "term/door_output.h"
 #include "util/text_helpers.h"
 
-namespace {
-
-void WriteField(const std::string& label, const std::string& value) {
-  WriteLabel(label);
-  WriteColon();
-  ColorLightGreen();
-  DoorWriteLn(value);
-}
-
-}  // namespace
-
 std::string DescLabel(int k) { return AlignLeft("Desc" + NumberToText(k), 9); }
 
 void WriteEntryFields() {

@@ -10,6 +10,8 @@
 #include "platform/standard_error.h"
 #include "sysop/dialog_text.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
+#include "term/prompts.h"
 #include "util/text_helpers.h"
 
 namespace {
@@ -35,20 +37,13 @@ const TextSetting TextSettings[] = {
      &DoorSettings::XModemCmd, true},
 };
 
-void WriteCurrent(const std::string& label, const std::string& value) {
-  WriteLabel(label);
-  WriteColon();
-  ColorLightGreen();
-  DoorWriteLn(value);
-}
-
 }  // namespace
 
 void EditTextSetting(char key) {
   for (const TextSetting& setting : TextSettings) {
     if (setting.Key != key) continue;
     DoorNewLine();
-    WriteCurrent(setting.Current, Settings.*setting.Field);
+    WriteField(setting.Current, Settings.*setting.Field);
     if (setting.ProtocolLine) {
       // The door puts the port into the command line itself when a transfer runs.
       ColorLightRed();
@@ -65,17 +60,15 @@ void EditTextSetting(char key) {
 
 void EditSysopLevel() {
   DoorNewLine();
-  WriteCurrent(std::string(15, ' ') + "Current Sysop Security level is ",
-               NumberToText(Settings.SysopSecLevel));
+  WriteField(std::string(15, ' ') + "Current Sysop Security level is ",
+             NumberToText(Settings.SysopSecLevel));
   WriteLabel(std::string(25, ' ') + "Enter new SecLevel ");
   std::string input = AskLine(3);
   if (input.empty()) return;
   // A level below 0 would make the settings file read as damaged at the next call.
   int16_t level = TextToNumber(input);
   if (level < 0) {
-    ColorRed();
-    DoorWriteLn("Sorry, a security level can't be below 0!");
-    Delay(1500);
+    RedPause("Sorry, a security level can't be below 0!", 1500);
     return;
   }
   UpdateSettings([&](DoorSettings& s) { s.SysopSecLevel = level; });
@@ -99,14 +92,11 @@ void ReportUnsoundSettings() {
 
 void AskKillLog() {
   DoorNewLine();
-  WriteLabel(std::string(30, ' ') + "You sure ");
-  WriteColon();
+  WriteFieldLabel(std::string(30, ' ') + "You sure ");
   if (!AnswerYes()) {
     Call.KillLogPending = false;
     return;
   }
   Call.KillLogPending = true;
-  ColorRed();
-  DoorWriteLn("The log will be deleted upon your logging off");
-  Delay(1500);
+  RedPause("The log will be deleted upon your logging off", 1500);
 }

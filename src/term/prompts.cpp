@@ -7,6 +7,7 @@
 #include "platform/halt.h"
 #include "platform/dos/text_file.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 #include "term/term_hooks.h"
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
@@ -27,29 +28,13 @@ char UpperKey(char key) { return (key >= 'a' && key <= 'z') ? static_cast<char>(
 
 bool Printable(char key) { return key >= 32 && key <= 126; }
 
-// A text in pieces of their own colours, each on black.
-struct Piece {
-  PcColor Foreground;
-  const char* Text;
-};
-
-template <size_t N>
-void WritePieces(const Piece (&pieces)[N]) {
-  for (const Piece& piece : pieces) {
-    DoorSetColor(piece.Foreground, PcColor::Black);
-    DoorWrite(piece.Text);
-  }
-}
-
 void AskContinue() {
-  using enum PcColor;
-  static constexpr Piece Question[] = {
-      {White, "("}, {LightBlue, "C"}, {White, ")"}, {Blue, "ontinue"}, {White, ", ("},
-      {LightBlue, "S"}, {White, ")"}, {Blue, "top"}, {White, ", ("}, {LightBlue, "N"},
-      {White, ")"}, {Blue, "onstop "}, {White, ": "},
-  };
+  static constexpr KeyColors Colors{PcColor::White, PcColor::LightBlue, PcColor::Blue};
   DoorNewLine();
-  WritePieces(Question);
+  WriteKeyWords(Colors, {{"(", "C", ")", "ontinue"},
+                         {", (", "S", ")", "top"},
+                         {", (", "N", ")", "onstop "},
+                         {.Open = ": "}});
 }
 
 void NewCyanPage() {
@@ -101,20 +86,23 @@ void PausePrompt() {
   int column = WhereX();
   int row = WhereY();
   if (AnsiOn()) {
-    using enum PcColor;
-    static constexpr Piece Prompt[] = {
-        {Red, "["}, {White, "\xFE"}, {Red, "] "}, {Blue, "PAUSE"}, {Red, " ["}, {White, "\xFE"},
-        {Red, "]"},
-    };
-    WritePieces(Prompt);
+    static constexpr KeyColors Colors{PcColor::Red, PcColor::White, PcColor::Blue};
+    WriteKeyWords(Colors, {{"[", "\xFE", "] ", "PAUSE"}, {" [", "\xFE", "]"}});
   } else {
     DoorWrite("[\xFE] PAUSE [\xFE]");
   }
+  // The blanks that wipe the prompt go out black on black.
   DoorSetColor(PcColor::Black, PcColor::Black);
   DoorGotoXY(column, row);
   NextKey();
   DoorWriteLnRepeat(" ", PromptLength);
   ColorWhite();
+}
+
+void RedPause(const std::string& line, unsigned ms) {
+  ColorRed();
+  DoorWriteLn(line);
+  Delay(ms);
 }
 
 void PagePause() {
@@ -126,9 +114,7 @@ void ShowTextFile(const std::string& fileName, bool paged) {
   // A missing file gets its message and nothing else: no page was shown, so there is
   // nothing to pause after.
   if (!FileExists(fileName)) {
-    ColorRed();
-    DoorWriteLn(fileName + " not found!");
-    Delay(1500);
+    RedPause(fileName + " not found!", 1500);
     return;
   }
   TextFile text;

@@ -8,4 +8,6 @@ void PasswordInput(std::string& buffer, int maximum);
 void PausePrompt();
 // The pause prompt 32 columns in, where the logo, a help page or a text file ends.
 void PagePause();
+// A message of the door's own checks: a line in red, left standing for ms.
+void RedPause(const std::string& line, unsigned ms);
 void ShowTextFile(const std::string& fileName, bool paged);

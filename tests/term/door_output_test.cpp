@@ -10,6 +10,7 @@
 #include "support/local_screen.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"
+#include "term/pieces.h"
 
 namespace {
 
@@ -236,3 +237,16 @@ TEST_F(DoorOutput, TitleBarIs81WideForOddTitle) {
 
 }  // namespace
 
+// The caller's terminal gets a code for every piece, the colour in force or not; a key
+// word's empty parts send none.
+TEST_F(DoorOutput, EveryPieceSendsItsColourAKeyWordOnlyThoseOfItsParts) {
+  const std::string green = E + "[0;32;40m", white = E + "[0;1;37;40m",
+                    blue = E + "[0;1;34;40m";
+  WritePieces({{PcColor::Green, "a"}, {PcColor::Green, ""}, {PcColor::White, "b"}});
+  EXPECT_EQ(TakeCaptured(), green + "a" + green + white + "b");
+  WriteKeyWords(PromptKeys, {{.Rest = "Ok "}, {"[", "Y", "/"}, {.Key = "N", .Close = "] "}});
+  EXPECT_EQ(TakeCaptured(), green + "Ok " + white + "[" + blue + "Y" + white + "/" + blue + "N" +
+                                white + "] ");
+  EXPECT_EQ(ScreenAttrAt(6, 1), 0x0F);  // "ab", "Ok ", then the bracket and the key
+  EXPECT_EQ(ScreenAttrAt(7, 1), 0x09);
+}
