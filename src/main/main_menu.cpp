@@ -1,5 +1,5 @@
 // The main menu: one command key at a time until the caller quits to the BBS.
-#include <iterator>
+#include <span>
 #include <string>
 
 #include "caller/catalogue_listing.h"
@@ -11,10 +11,9 @@
 #include "door/caller_info.h"
 #include "main/program.h"
 #include "main/screens.h"
-#include "platform/clock.h"
 #include "sysop/sysop_menu.h"
 #include "term/door_output.h"
-#include "term/menu_line.h"
+#include "term/menu.h"
 #include "term/prompts.h"
 #include "util/text_helpers.h"
 
@@ -40,34 +39,23 @@ void ToggleColor() {
   }
 }
 
-struct Command {
-  char Key;
-  const char* Label;  // menu line text, 20 characters; nullptr: not on the menu
-  const char* Echo;
-  void (*Action)();   // nullptr: leave the menu
-};
-
-// In the order of the menu screen; S is last so that it can be left off.
-const Command Commands[] = {
+// In the order of the menu screen, labels of 20 characters; S is last so that it can be
+// left off.
+const MenuCommand Commands[] = {
     {'D', "Download File(s)    ", "Download Files", DownloadMarked},
     {'L', "View List of Files  ", "List Files", ListFiles},
     {'H', "Help Me!!           ", "Help!!", ShowCallerHelp},
     {'T', "Toggle Color        ", "Toggle Color", ToggleColor},
     {'X', "Download Filelist   ", "Download List", BuildListing},
     {'Q', "Quit to BBS         ", "Quit to BBS", nullptr},
-    {'S', "Sysop Menu          ", "Sysop Menu", SysopMenu},
     {'?', nullptr, "Redraw Menu", RedrawMenu},
+    {'S', "Sysop Menu          ", "Sysop Menu", SysopMenu},
 };
 
-// Indent and run of every menu line fill this many columns, so that the brackets of
-// all lines and of the prompt stand in one column.
-constexpr int LeadWidth = 23;
-
-const Command& CommandFor(char key) {
-  for (const Command& command : Commands) {
-    if (command.Key == key) return command;
-  }
-  return Commands[std::size(Commands) - 1];
+// The S line and key only for a caller with sysop access.
+std::span<const MenuCommand> OfferedCommands() {
+  std::span<const MenuCommand> all(Commands);
+  return Call.SysopAccess ? all : all.first(all.size() - 1);
 }
 
 }  // namespace
@@ -76,29 +64,11 @@ void ShowMainMenu() {
   DoorClearScreenWhite();
   DoorTitleBar(MenuTitle());
   DoorNewLines(3);
-  int indent = 6;
-  for (const Command& command : Commands) {
-    if (command.Label == nullptr) continue;
-    if (command.Key == 'S' && !Call.SysopAccess) continue;
-    WriteMenuLine(indent, LeadWidth - indent, command.Key, command.Label);
-    --indent;
-  }
+  WriteMenuLines(OfferedCommands(), 6);
   DoorNewLines(2);
 }
 
-void MainMenu() {
-  for (;;) {
-    ShowMainMenu();
-    WriteMenuPrompt();
-    char key = HotKeyPrompt(Call.SysopAccess ? "XLDQTS?H" : "XLDTQ?H");
-    const Command& command = CommandFor(key);
-    ColorCyan();
-    DoorWriteLn(command.Echo);
-    Delay(250);
-    if (command.Action == nullptr) return;
-    command.Action();
-  }
-}
+void MainMenu() { RunMenu(OfferedCommands(), ShowMainMenu); }
 
 void ShowConnectionInfo() {
   const std::string port = NumberToText(CallerInfo.ComPort);

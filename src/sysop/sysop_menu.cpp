@@ -1,28 +1,15 @@
 // The sysop menu: one command key at a time until Q.
 #include "sysop/sysop_menu.h"
 
-#include <iterator>
-#include <string>
-
 #include "door/call_state.h"
-#include "platform/clock.h"
 #include "sysop/add_entries.h"
 #include "sysop/edit_entries.h"
 #include "sysop/sysop_settings.h"
 #include "term/door_output.h"
-#include "term/menu_line.h"
+#include "term/menu.h"
 #include "term/prompts.h"
 
 namespace {
-
-constexpr int MenuLines = 14;
-
-struct SysopCommand {
-  char Key;
-  const char* Label;  // 24 characters; nullptr: not on the menu
-  const char* Echo;
-  void (*Action)();   // nullptr: leave the menu
-};
 
 void Nothing() {}
 void EditDriverName() { EditTextSetting('C'); }
@@ -32,8 +19,8 @@ void EditYModemG() { EditTextSetting('G'); }
 void EditXModem() { EditTextSetting('X'); }
 void ViewLog() { ShowTextFile("ACTIVITY.LOG", true); }
 
-// In the order of the menu screen.
-const SysopCommand Commands[] = {
+// In the order of the menu screen, labels of 24 characters.
+const MenuCommand Commands[] = {
     {'A', "Add a File              ", "Add Files", AddEntries},
     {'C', "Change DSZ/GSZ filename ", "Change DSZ/GSZ Filename", EditDriverName},
     {'D', "Delete a File           ", "Delete Files", DeleteEntry},
@@ -50,35 +37,14 @@ const SysopCommand Commands[] = {
     {'Q', "Quit to Main            ", "Quit to Main", nullptr},
     {'?', nullptr, "Redraw Menu", Nothing},
 };
-static_assert(std::size(Commands) == MenuLines + 1);
-
-const SysopCommand& CommandFor(char key) {
-  for (const SysopCommand& command : Commands)
-    if (command.Key == key) return command;
-  return Commands[MenuLines];
-}
-
 }  // namespace
 
 void DrawSysopMenu() {
   DoorClearScreenWhite();
   DoorTitleBar(MenuTitle());
   DoorNewLines(2);
-  // Every line's bracket stands in column 24, so the runs grow as the indents shrink.
-  for (int i = 0; i < MenuLines; ++i)
-    WriteMenuLine(MenuLines - i, 9 + i, Commands[i].Key, Commands[i].Label);
+  WriteMenuLines(Commands, 14);  // the last of the fourteen lines one column in
   DoorNewLines(2);
 }
 
-void SysopMenu() {
-  for (;;) {
-    DrawSysopMenu();
-    WriteMenuPrompt();
-    const SysopCommand& command = CommandFor(HotKeyPrompt("ACDEGHKLQSVXYZ?"));
-    ColorCyan();
-    DoorWriteLn(command.Echo);
-    Delay(250);
-    if (command.Action == nullptr) return;
-    command.Action();
-  }
-}
+void SysopMenu() { RunMenu(Commands, DrawSysopMenu); }
