@@ -63,7 +63,7 @@ void WriteEntry(TextFile& file, const FileEntry& entry) {
 void WriteListing() {
   if (FileExists(ListingPath())) DosErase(ListingPath());
   TextFile file;
-  if (int error = TextCreate(ListingPath(), file)) RunError(error);
+  CheckDos(TextCreate(ListingPath(), file));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
   for (int32_t r = 1; r <= FileCount; ++r) {
     ReadFileEntry(r, CurrentEntry);

@@ -16,21 +16,17 @@ constexpr unsigned StaleAfterMs = 5000;
 
 void (*BusyNotice)(const std::string& dataFileName) = nullptr;
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
 // Another node may have removed the flag since it was seen; gone is what was wanted.
 void EraseFlag() {
   int error = DosErase(BusyLock);
-  if (error != ErrFileNotFound) Check(error);
+  if (error != ErrFileNotFound) CheckDos(error);
 }
 
 void WriteFlag(DosFile& flag) {
   static const std::string Line = "BUSY BUSY BUSY\r\n";
   uint32_t done = 0;
-  Check(DosWrite(flag, Line.data(), static_cast<uint32_t>(Line.size()), done));
-  Check(DosClose(flag));
+  CheckDos(DosWrite(flag, Line.data(), static_cast<uint32_t>(Line.size()), done));
+  CheckDos(DosClose(flag));
 }
 
 // A writer holds the flag for one record, a few milliseconds; one still there after the

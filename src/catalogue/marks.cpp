@@ -7,8 +7,8 @@
 #include "catalogue/record_layout.h"
 #include "catalogue/records.h"
 #include "catalogue/records_internal.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/halt.h"
 
 MarkEntry CurrentMark;
 int32_t MarkCount = 0;
@@ -50,7 +50,7 @@ void WriteMarkEntry(const MarkEntry& mark) {
     Basket.back().RecordNo = static_cast<int32_t>(Basket.size() - 1);
   }
   Basket[position] = mark;
-  CheckRecordError(WriteMarksFile());
+  CheckDos(WriteMarksFile());
 }
 
 void DefaultMarkEntry(int32_t position) {
@@ -67,5 +67,5 @@ void ResetMarks(const std::vector<std::string>& fileNames) {
     Basket[i].FileName = fileNames[i];
     Basket[i].Deleted = false;
   }
-  CheckRecordError(WriteMarksFile());
+  CheckDos(WriteMarksFile());
 }

@@ -6,11 +6,12 @@
 #include "catalogue/records.h"
 #include "catalogue/records_internal.h"
 #include "platform/dos/dos_error.h"
+#include "platform/halt.h"
 #include "util/text_helpers.h"
 
 bool UpdateFileEntry(int32_t position, const std::function<bool(FileEntry&)>& change) {
   bool written = false;
-  CheckRecordError(HoldingBusyLock(CataloguePath, [&] {
+  CheckDos(HoldingBusyLock(CataloguePath, [&] {
     FileEntry entry;
     if (int error = LoadFileEntry(position + 1, entry)) return error;
     if (!change(entry)) return static_cast<int>(DosOk);
@@ -24,7 +25,7 @@ bool UpdateFileEntry(int32_t position, const std::function<bool(FileEntry&)>& ch
 // it is appended. Its Marked is cleared: no caller has marked a file that was not there.
 bool AddFileEntry(FileEntry& entry) {
   bool added = false;
-  CheckRecordError(HoldingBusyLock(CataloguePath, [&] {
+  CheckDos(HoldingBusyLock(CataloguePath, [&] {
     int32_t count = 0;
     bool opened = false;
     if (int error = CountRecords(CataloguePath, FileEntrySize, count, opened)) return error;

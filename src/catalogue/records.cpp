@@ -27,7 +27,7 @@ namespace {
 int32_t RecordsOrMissing(const char* path, int size) {
   int32_t count = 0;
   bool opened = false;
-  CheckRecordError(CountRecords(path, size, count, opened));
+  CheckDos(CountRecords(path, size, count, opened));
   return opened ? count : -1;
 }
 
@@ -46,10 +46,6 @@ int CreateWithRecord(const char* path, const uint8_t* bytes, int size) {
 }
 
 }  // namespace
-
-void CheckRecordError(int error) {
-  if (error != DosOk) RunError(error);
-}
 
 int WriteAndClose(DosFile& file, const void* bytes, uint32_t size) {
   uint32_t done = 0;
@@ -87,7 +83,7 @@ void CountFileEntries() {
 }
 
 void ReadFileEntry(int32_t n, FileEntry& destination) {
-  CheckRecordError(LoadFileEntry(n, destination));
+  CheckDos(LoadFileEntry(n, destination));
 }
 
 void DefaultFileEntry(int32_t position) {
@@ -106,7 +102,7 @@ void EnsureCatalogue() {
   DefaultFileEntry(0);
   if (records == 0) return;
   FileEntryBytes bytes = EncodeFileEntry(CurrentEntry);
-  CheckRecordError(CreateWithRecord(CataloguePath, bytes.data(), FileEntrySize));
+  CheckDos(CreateWithRecord(CataloguePath, bytes.data(), FileEntrySize));
 }
 
 // Settings

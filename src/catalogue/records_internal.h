@@ -10,9 +10,6 @@ extern const char* const CataloguePath;  // "data\Stats.Dat"
 extern const char* const SettingsPath;   // "data\Stats2.Dat"
 extern const char* const MarksPath;      // "data\Stats3.Dat"
 
-// Stops the door with the DOS error, if there is one.
-void CheckRecordError(int error);
-
 // Runs work while holding the busy flag and returns the DOS error it met. The flag is
 // given back before the caller reports the error, so that the other nodes are not kept
 // waiting by a door that has stopped.

@@ -5,6 +5,7 @@
 #include "catalogue/records_internal.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/halt.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int32_t CatalogueTailBytes() {
   int32_t length = 0;
   int error = DosFileSize(file, length);
   int closeError = DosClose(file);
-  CheckRecordError(error != DosOk ? error : closeError);
+  CheckDos(error != DosOk ? error : closeError);
   return length % FileEntrySize;
 }
 
@@ -41,19 +42,19 @@ bool FileEntryStoredAsRead(int32_t n) {
   FileEntryBytes bytes;
   bool present = false;
   int error = ReadRecord(CataloguePath, FileEntrySize, n, bytes.data(), present);
-  if (error != ErrFileNotFound) CheckRecordError(error);
+  if (error != ErrFileNotFound) CheckDos(error);
   return !present || FileEntryBytesAsRead(bytes, n - 1);
 }
 
 std::vector<MarkEntry> StoredMarks() {
   std::vector<MarkEntry> marks;
-  CheckRecordError(ReadMarks(marks));
+  CheckDos(ReadMarks(marks));
   return marks;
 }
 
 int FreeStoredMarks(const std::function<bool(const MarkEntry&)>& gone) {
   int freed = 0;
-  CheckRecordError(HoldingBusyLock(MarksPath, [&] {
+  CheckDos(HoldingBusyLock(MarksPath, [&] {
     std::vector<MarkEntry> marks;
     if (int error = ReadMarks(marks)) return error;
     for (MarkEntry& mark : marks) {

@@ -2,7 +2,6 @@
 #include "door/activity_log.h"
 
 #include "platform/clock.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "platform/dos/text_file.h"
@@ -16,10 +15,6 @@ const char* const LogName = "activity.log";
 
 constexpr int FirstYear = 1985;  // day 0 is 1 January 1985, a Tuesday
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
 std::string TwoDigits(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
 
 int HourOnClockFace(int hour) {
@@ -31,9 +26,9 @@ int HourOnClockFace(int hour) {
 
 void LogActivity(const std::string& line) {
   TextFile log;
-  Check(FileExists(LogName) ? TextAppend(LogName, log) : TextCreate(LogName, log));
-  Check(TextWriteLine(log, CutText(line)));
-  Check(TextClose(log));
+  CheckDos(FileExists(LogName) ? TextAppend(LogName, log) : TextCreate(LogName, log));
+  CheckDos(TextWriteLine(log, CutText(line)));
+  CheckDos(TextClose(log));
 }
 
 std::string LogSeparator() { return std::string(78, '\xC4'); }
@@ -42,7 +37,7 @@ void DeleteActivityLog() {
   if (!FileExists(LogName)) return;
   ColorRed();
   DoorWriteLn("Deleting ACTIVITY.LOG");
-  Check(DosErase(LogName));
+  CheckDos(DosErase(LogName));
 }
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

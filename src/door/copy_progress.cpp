@@ -61,10 +61,6 @@ struct CopyDisplay {
   void (*PercentRaised)(const CopyCounters& counters);
 };
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
 ScreenPos Here() { return {static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY())}; }
 
 void GoTo(ScreenPos pos) { DoorGotoXY(pos.Column, pos.Row); }
@@ -82,13 +78,13 @@ CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
   CopyJob job;
   std::string from = CutText(source);
   if (!FileExists(from)) ReportMissing("File " + from);
-  Check(DosOpen(from, AccessRead, job.Source));
+  CheckDos(DosOpen(from, AccessRead, job.Source));
   std::string dir = CutText(destinationDir);
   if (dir.empty() || dir.back() != '\\') dir = CutText(dir + "\\");
   if (!DirExists(dir)) ReportMissing("Directory " + dir);
   job.DestinationPath = CutText(dir + from);
-  Check(DosCreate(job.DestinationPath, job.Destination));
-  Check(DosFileSize(job.Source, job.Size));
+  CheckDos(DosCreate(job.DestinationPath, job.Destination));
+  CheckDos(DosFileSize(job.Source, job.Size));
   job.Counters.BlocksPerCell = job.Size / static_cast<int32_t>(CopyBufferSize) / BarCells;
   job.Counters.BytesPerPercent = job.Size / 100;
   return job;
@@ -98,7 +94,7 @@ CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
 uint32_t WriteBlock(DosFile& file, const uint8_t* bytes, uint32_t n) {
   uint32_t written = 0;
   int error = DosWrite(file, bytes, n, written);
-  if (error != ErrDiskWriteError) Check(error);
+  if (error != ErrDiskWriteError) CheckDos(error);
   return written;
 }
 
@@ -110,7 +106,7 @@ bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
   CopyCounters& c = job.Counters;
   uint32_t n = 0, w = 0;
   do {
-    Check(DosRead(job.Source, buffer.data(), CopyBufferSize, n));
+    CheckDos(DosRead(job.Source, buffer.data(), CopyBufferSize, n));
     if (c.BlocksPerCell >= AnimatedBlocksPerCell) {
       ++c.BlockCount;
       c.BytesCopied += static_cast<int32_t>(CopyBufferSize);
@@ -131,8 +127,8 @@ bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
 }
 
 void CloseCopy(CopyJob& job) {
-  Check(DosClose(job.Source));
-  Check(DosClose(job.Destination));
+  CheckDos(DosClose(job.Source));
+  CheckDos(DosClose(job.Destination));
 }
 
 // For the sysop: which file and what the host said. The close of a file on a full disk
@@ -142,9 +138,9 @@ bool DiscardCopy(CopyJob& job) {
   DoorNewLines(4);
   ColorRed();
   LocalWrite(CutText("Copy incomplete: " + why) + "\r\n");
-  Check(DosClose(job.Source));
+  CheckDos(DosClose(job.Source));
   DosClose(job.Destination);
-  Check(DosErase(job.DestinationPath));
+  CheckDos(DosErase(job.DestinationPath));
   return false;
 }
 

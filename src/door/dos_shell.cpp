@@ -47,7 +47,7 @@ void DosShell() {
   LocalWrite("Type EXIT to return to the door.....\r\n");
   RunInterpreter();
   if (known)
-    if (int err = DosChangeDir(directory)) RunError(err);
+    CheckDos(DosChangeDir(directory));
   RestoreScreenRect(1, 1, ScreenCols, ScreenRows, ShellScreen.Cells);
   GotoXY(ShellScreen.Column, ShellScreen.Row);
   ResendScreen(ShellScreen);

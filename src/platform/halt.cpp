@@ -84,3 +84,7 @@ void RunError(int dosError) {
   State.StderrLines.push_back(line);
   Halt(State.RunErrorExitCode != 0 ? State.RunErrorExitCode : dosError);
 }
+
+void CheckDos(int dosError) {
+  if (dosError != DosOk) RunError(dosError);
+}

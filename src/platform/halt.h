@@ -28,3 +28,6 @@ void ReportOnStderr(const std::string& text);
 // standard error with the file and the host's error behind it), then Halt(N) or the
 // exit code set for it.
 [[noreturn]] void RunError(int dosError);
+// The run-time I/O error report for a DOS error the door does not handle itself;
+// nothing for DosOk.
+void CheckDos(int dosError);

@@ -5,7 +5,6 @@
 
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/dialog_text.h"
@@ -19,10 +18,6 @@
 namespace {
 
 constexpr int DescLines = 10;
-
-void ChangeDir(const std::string& directory) {
-  if (int error = DosChangeDir(directory); error != DosOk) RunError(error);
-}
 
 bool AlreadyCatalogued(const std::string& name) {
   CountFileEntries();
@@ -77,12 +72,12 @@ void TypeDescription() {
 
 void TakeDescription() {
   WriteLabel("Searching for FILE_ID.DIZ...");
-  ChangeDir("files");
+  CheckDos(DosChangeDir("files"));
   bool found = ExtractFileIdDiz(CurrentEntry.FileName);
   ColorWhite();
   DoorWriteLn(found ? "Found!" : "NOT found!");
   if (!found) TypeDescription();
-  ChangeDir("..");
+  CheckDos(DosChangeDir(".."));
 }
 
 void ReviewAndWrite() {

@@ -6,7 +6,6 @@
 #include "catalogue/file_list.h"
 #include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/dialog_text.h"
@@ -64,7 +63,7 @@ void OfferFileErase(const std::string& name) {
   WriteLabel("Delete file too ");
   WriteYesNo();
   if (!AnswerYes()) return;
-  if (int error = DosErase(path); error != DosOk) RunError(error);
+  CheckDos(DosErase(path));
 }
 
 // The slot still holds the entry that was found: in use, under the same name.

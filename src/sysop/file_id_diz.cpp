@@ -29,10 +29,6 @@ const Archiver Archivers[] = {
     {"LHA", "lha", "e"},      {"LZH", "lha", "e"}, {"LHZ", "lha", "e"},
 };
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
 // Ten lines whatever the file holds: missing ones stay empty, later ones are left. False
 // when there is no file to read under that name (a directory, say).
 bool ReadDescription() {
@@ -40,10 +36,10 @@ bool ReadDescription() {
   if (TextOpenRead(DizName, diz, true) != DosOk) return false;
   DoorClearScreenWhite();
   for (std::string& line : CurrentEntry.Desc) {
-    Check(TextReadLine(diz, line));
+    CheckDos(TextReadLine(diz, line));
     line = line.substr(0, DescWidth);
   }
-  Check(TextClose(diz));
+  CheckDos(TextClose(diz));
   return true;
 }
 

@@ -118,13 +118,13 @@ void ShowTextFile(const std::string& fileName, bool paged) {
     return;
   }
   TextFile text;
-  if (int err = TextOpenRead(fileName, text, true)) RunError(err);
+  CheckDos(TextOpenRead(fileName, text, true));
   bool showing = true;
   bool nonstop = !paged;
   NewCyanPage();
   while (!TextEof(text)) {
     char c;
-    if (int err = TextReadChar(text, c)) RunError(err);
+    CheckDos(TextReadChar(text, c));
     if (!showing) continue;
     DoorWrite(std::string(1, c));
     if (WhereY() <= LastPageRow || nonstop) continue;
@@ -146,7 +146,7 @@ void ShowTextFile(const std::string& fileName, bool paged) {
       NewCyanPage();
     }
   }
-  if (int err = TextClose(text)) RunError(err);
+  CheckDos(TextClose(text));
   if (showing) {
     DoorNewLine();
     PagePause();

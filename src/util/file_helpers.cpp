@@ -13,10 +13,6 @@ namespace {
 constexpr size_t MaxDirName = 67;   // the longest directory name DOS takes
 constexpr size_t MaxTreeName = 79;  // a DOS path with its drive and root
 
-void Check(int error) {
-  if (error != DosOk) RunError(error);
-}
-
 bool IsBareDrive(const std::string& name) { return name.size() == 2 && name[1] == ':'; }
 
 // On DOS only "." and ".." begin with a dot; any other such name here is an ordinary
@@ -29,7 +25,7 @@ void RemoveEntry(const std::string& directory, const DosFoundEntry& entry) {
   if (entry.Attributes & AttrDirectory) {
     RemoveDirTree(path);
   } else if (!(entry.Attributes & AttrVolume)) {
-    Check(DosErase(path));
+    CheckDos(DosErase(path));
   }
 }
 
@@ -56,16 +52,16 @@ void RemoveDirTree(const std::string& directory) {
     RemoveEntry(name, search.Found);
     result = DosFindNext(search);
   }
-  if (result == ErrNoMoreFiles && !IsBareDrive(name)) Check(DosRemoveDir(name));
+  if (result == ErrNoMoreFiles && !IsBareDrive(name)) CheckDos(DosRemoveDir(name));
 }
 
 int32_t FileLength(const std::string& path) {
   DosFile file;
-  Check(DosOpen(path, AccessRead, file));
+  CheckDos(DosOpen(path, AccessRead, file));
   int32_t size = 0;
   int error = DosFileSize(file, size);
   DosClose(file);
-  Check(error);
+  CheckDos(error);
   return size;
 }
 

@@ -31,17 +31,13 @@ const char* const DizName = "FILE_ID.DIZ";
 
 enum class Added { Yes, WithDiz, AlreadyThere, DizInTheWay };
 
-void ChangeDir(const std::string& directory) {
-  if (int error = DosChangeDir(directory); error != DosOk) RunError(error);
-}
-
 // As the door's dialogue does it, from inside "files"; back by the way in, should "files"
 // be a link to elsewhere.
 bool TakeFileIdDiz() {
   std::string home = DosCurrentDirectory();
-  ChangeDir("files");
+  CheckDos(DosChangeDir("files"));
   bool found = ExtractFileIdDiz(CurrentEntry.FileName);
-  ChangeDir(home);
+  CheckDos(DosChangeDir(home));
   return found;
 }
 

@@ -7,7 +7,6 @@
 #include "catalogue/busy_lock.h"
 #include "catalogue/records.h"
 #include "files_tool/tool_support.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "platform/standard_error.h"
@@ -44,7 +43,6 @@ bool InDoorDirectory(std::ostream& err) {
 }
 
 void PrepareCatalogue() {
-  if (!DirExists("data"))
-    if (int error = DosMakeDir("data"); error != DosOk) RunError(error);
+  if (!DirExists("data")) CheckDos(DosMakeDir("data"));
   EnsureCatalogue();
 }

@@ -4,7 +4,6 @@
 #include "catalogue/records.h"
 #include "files_tool/commands.h"
 #include "files_tool/tool_support.h"
-#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 #include "sysop/edit_entries.h"
@@ -55,7 +54,7 @@ void EraseFile(const FileEntry& removed, std::ostream& out, std::ostream& err) {
     Complain(err, shown + ": kept, another entry names it");
     return;
   }
-  if (int error = DosErase(path); error != DosOk) RunError(error);
+  CheckDos(DosErase(path));
   out << "deleted " << shown << '\n';
 }
 
