@@ -15,6 +15,7 @@
 #include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/dos/dos_file.h"
+#include "platform/halt.h"
 #include "runner/runner.h"
 #include "term/door_output.h"
 #include "util/file_helpers.h"
@@ -152,9 +153,9 @@ void DropTransferLeftovers() {
 
 void RemoveStaging() {
   if (!DirExists(StagingDir())) return;
-  DosChangeDir("files");
+  CheckDos(DosChangeDir("files"));
   RemoveDirTree(NodeDirName());
-  DosChangeDir("..");
+  CheckDos(DosChangeDir(".."));
 }
 
 void CopyMarkedFiles() {
@@ -170,9 +171,9 @@ void CopyMarkedFiles() {
   Delay(1000);
   Staging.Complete = true;
   for (const std::string& name : names) {
-    DosChangeDir("files");
+    CheckDos(DosChangeDir("files"));
     Staging.Complete = CopyFileWithProgress(name, NodeDirName());
-    DosChangeDir("..");
+    CheckDos(DosChangeDir(".."));
     if (!Staging.Complete) break;
   }
 }

@@ -9,7 +9,7 @@
 namespace {
 
 struct TransferGuardState {
-  std::string DoorDir;  // the end may come while the door is inside "files"
+  std::string DoorDir;  // the end may come while the door is inside "files"; empty: unknown
   std::string WorkDir;
   std::vector<std::string> Unlogged;
 };
@@ -17,7 +17,8 @@ TransferGuardState Guard;
 
 // Runs once, from the program's end.
 void FinishInterruptedTransfer() {
-  DosChangeDir(Guard.DoorDir);
+  // Logging or removing anywhere else would touch another directory's files.
+  if (!Guard.DoorDir.empty()) CheckDos(DosChangeDir(Guard.DoorDir));
   for (const std::string& line : Guard.Unlogged) LogActivity(line);
   if (DirExists(Guard.WorkDir)) RemoveDirTree(Guard.WorkDir);
 }

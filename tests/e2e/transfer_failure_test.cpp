@@ -1,7 +1,9 @@
 // Transfers that do not succeed are told and logged as failed, and the marks stay: a
 // caller who cancels, nobody to receive, lrzsz missing, a local call, a full disk while
-// the files are staged, the listing's packing and its transfer. A stop request or a
-// hang-up in the middle of a transfer or of the sysop's shell ends what runs at once.
+// the files are staged, the listing's packing and its transfer. A "files" directory the
+// door cannot enter ends it with the run-time error report, in its own directory. A stop
+// request or a hang-up in the middle of a transfer or of the sysop's shell ends what runs
+// at once.
 // The door runs as a BBS starts it: in a session of its own, the caller's line on its
 // standard input and output but not its terminal.
 #include <dirent.h>
@@ -24,6 +26,7 @@ const std::string Cancel = std::string(8, '\x18') + std::string(8, '\b');
 constexpr std::string_view ZModemHeader = "**\x18" "B00";
 
 const std::string FullDisk = FULL_DISK_LIBRARY;
+const std::string RefusedDir = REFUSED_DIR_LIBRARY;
 
 // Processes whose current directory is dir: what the door started and left running.
 std::vector<int> ProcessesIn(const std::string& dir) {
@@ -204,6 +207,52 @@ TEST_F(FailedTransfer, AFullDiskWhileStagingSendsNothing) {
   EXPECT_EQ(door.Caller.Received.find("Sending marked file(s)"), std::string::npos);
   for (size_t at = 0; at < account.size(); at += 80)
     EXPECT_TRUE(door.Console.Seen(account.substr(at, 80))) << account.substr(at, 80);
+}
+
+// Staging goes through "files"; a change into it that fails ends the door as any file
+// error it does not test itself does, and the end logs the transfer and removes the
+// staging directory.
+TEST_F(FailedTransfer, AFilesDirectoryThatCannotBeEnteredWhileStagingEndsTheDoor) {
+  door.Console.Watch("Runtime error 5");
+  WriteCatalogue();
+  DoorOptions options = Options();
+  options.Env.push_back("LD_PRELOAD=" + RefusedDir);
+  options.Env.push_back("QUARRYBOX_TEST_REFUSED_DIR=files");
+  ASSERT_TRUE(StartRemote(options));
+  FillBasket();
+  Continue(false);
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 5);
+  EXPECT_TRUE(door.Console.Seen("Runtime error 5"));
+  EXPECT_EQ(door.Stderr, "quarrybox: Runtime error 5: " + At("files") + ": Permission denied\n");
+  EXPECT_EQ(LogAfterEntry(), BatchFailureLog());
+  for (int record = 0; record < 3; ++record) EXPECT_TRUE(Marked(record)) << record;
+  EXPECT_FALSE(Exists(At("files/node1")));
+}
+
+// A staging directory left by an earlier call is removed from inside "files" at the
+// start. When the door cannot go in, it ends there: removing "node1" and going up to
+// ".." from where it stands would touch the door's own directory and its parent. Here
+// with nobody at the sysop's screen.
+TEST_F(FailedTransfer, ALeftoverStagingBehindARefusedFilesDirectoryEndsTheDoorAtTheStart) {
+  WriteCatalogue();
+  std::filesystem::create_directories(At("files/node1"));
+  std::filesystem::create_directories(At("node1"));
+  WriteTestFile(At("node1/KEEP.TXT"), "the door directory's own");
+  WriteRemoteDropFile();
+  DoorOptions options = Options();
+  options.Console = false;
+  options.Args = {"door.cfg"};
+  options.CallerLine = true;
+  options.Env = {"QUARRYBOX_COM1=stdio", "LD_PRELOAD=" + RefusedDir,
+                 "QUARRYBOX_TEST_REFUSED_DIR=files"};
+  ASSERT_TRUE(door.Start(dir.Path, options));
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 5);
+  EXPECT_EQ(door.Stderr, "quarrybox: Runtime error 5: " + At("files") + ": Permission denied\n");
+  EXPECT_EQ(ReadTestFile(At("node1/KEEP.TXT")), "the door directory's own");
+  EXPECT_TRUE(Exists(At("files/node1")));
+  EXPECT_FALSE(CallerWasSent(PauseText));
 }
 
 TEST_F(FailedTransfer, LeftoversOfAnEarlierCallAreNotSent) {
