@@ -41,7 +41,7 @@ std::string Framed(char left, const std::string& middle, char right) {
 }
 
 // Writing is not checked: a failed write leaves a shorter listing, offered all the same.
-void Put(TextFile& file, const std::string& line) { TextWriteLine(file, line); }
+void Put(TextFile& file, const std::string& line) { (void)TextWriteLine(file, line); }
 
 std::string SizeColumn(const FileEntry& entry, bool offline) {
   if (offline) return AlignRight("[OFFLINE]", 12);
@@ -61,7 +61,8 @@ void WriteEntry(TextFile& file, const FileEntry& entry) {
 }
 
 void WriteListing() {
-  if (FileExists(ListingPath())) DosErase(ListingPath());
+  // One that cannot be erased is emptied by the create, or the create reports it.
+  if (FileExists(ListingPath())) (void)DosErase(ListingPath());
   TextFile file;
   CheckDos(TextCreate(ListingPath(), file));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
@@ -74,7 +75,7 @@ void WriteListing() {
   }
   Put(file, "");
   Put(file, ListingClosingLine());
-  TextClose(file);
+  (void)TextClose(file);  // as a failed write: what reached the file is offered
   DoorNewLine();
 }
 
@@ -151,7 +152,7 @@ void BuildListing() {
   ColorGreen();
   DoorWrite("Creating Filelist ");
   BeginTransfer(WorkDir());
-  if (!DirExists(WorkDir())) DosMakeDir(WorkDir());
+  if (!DirExists(WorkDir())) (void)DosMakeDir(WorkDir());  // a failure shows at the create
   WriteListing();
   bool packed = Packed();
   ColorRed();
@@ -161,7 +162,7 @@ void BuildListing() {
   Delay(packed ? 500 : 1500);
   if (packed) SendListing();
   RedrawStatusLine();
-  DosErase(ListingPath());
+  (void)DosErase(ListingPath());  // the directory's removal takes it if this could not
   RemoveDirTree(WorkDir());
   EndTransfer();
 }

@@ -163,7 +163,7 @@ void CopyMarkedFiles() {
   BeginTransfer(StagingDir());
   // What a door that ended in the middle of a transfer left there is not this caller's.
   RemoveStaging();
-  DosMakeDir(StagingDir());  // a failure shows at the copy
+  (void)DosMakeDir(StagingDir());  // a failure shows at the copy
   std::vector<std::string> names = MarkedNames();
   SetUnloggedFailure(Failure(names));
   ColorGreen();

@@ -27,7 +27,8 @@ void FinishInterruptedTransfer() {
 
 void BeginTransfer(const std::string& workDir) {
   Guard = TransferGuardState{};
-  DosGetCurrentDir(DosCurrentDrive(), Guard.DoorDir);
+  // A door directory outside drive C has no DOS name: the end then stays where it is.
+  (void)DosGetCurrentDir(DosCurrentDrive(), Guard.DoorDir);
   Guard.WorkDir = workDir;
   SetHaltCleanup(FinishInterruptedTransfer);
 }

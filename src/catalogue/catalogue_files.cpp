@@ -31,7 +31,7 @@ bool FileOffline(const std::string& fileName) {
   if (!PlainFileName(fileName)) return true;
   DosFile file;
   if (DosOpen("files\\" + fileName, AccessRead, file) != DosOk) return true;
-  DosClose(file);
+  (void)DosClose(file);  // only opened: nothing to lose at the close
   return false;
 }
 

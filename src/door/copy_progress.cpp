@@ -139,7 +139,7 @@ bool DiscardCopy(CopyJob& job) {
   ColorRed();
   LocalWrite(CutText("Copy incomplete: " + why) + "\r\n");
   CheckDos(DosClose(job.Source));
-  DosClose(job.Destination);
+  (void)DosClose(job.Destination);
   CheckDos(DosErase(job.DestinationPath));
   return false;
 }

@@ -50,7 +50,7 @@ bool DropFileExists(const std::string& path) {
   if (path.empty()) return false;
   DosFile file;
   if (DosOpen(path, AccessReadWrite, file) != 0) return false;
-  DosClose(file);
+  (void)DosClose(file);  // only opened: nothing to lose at the close
   return true;
 }
 
@@ -59,7 +59,7 @@ bool DropFilePresent(const std::string& path, const std::string& shownName,
                      std::string& absence) {
   DosFile file;
   bool readable = !path.empty() && DosOpen(path, AccessRead, file) == 0;
-  if (readable) DosClose(file);
+  if (readable) (void)DosClose(file);  // only opened
   if (DropFileExists(path)) return true;
   absence = shownName + (readable ? " is read-only!" : " not found!");
   return false;

@@ -73,7 +73,7 @@ bool LoadPcBoardSys(const std::string& dir, CallerInfoRecord& info, std::string&
   uint16_t recordNumber = Word(pcb, 23);
   bool userRead = recordNumber != 0 &&
                   ReadRecordAndClose(file, UsersRecordSize, recordNumber - 1u, user);
-  if (recordNumber == 0) DosClose(file);
+  if (recordNumber == 0) (void)DosClose(file);  // only opened: nothing to lose at the close
   if (!userRead) return fail("\xFE ERROR reading from file: " + shownDir + "USERS!");
   ApplyRecords(pcb, user, info);
   return true;

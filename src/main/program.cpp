@@ -78,14 +78,15 @@ void MainFlow() {
 
 void PrepareDirectories() {
   for (const char* directory : StartDirectories) {
-    if (!DirExists(directory)) DosMakeDir(directory);  // a failure shows at the copy
+    if (!DirExists(directory)) (void)DosMakeDir(directory);  // a failure shows at the copy
   }
   // What a door that ended in the middle of a transfer left for this node.
   RemoveStaging();
   for (const char* file : CompanionFiles) {
     if (!FileExists(file)) continue;
-    // A copy that could not be completed leaves the file where it is, for the next start.
-    if (CopyFileWithProgress(file, "devi2zir")) DosErase(file);
+    // A copy that could not be completed, or an erase that failed, leaves the file where
+    // it is, for the next start.
+    if (CopyFileWithProgress(file, "devi2zir")) (void)DosErase(file);
   }
 }
 

@@ -66,6 +66,6 @@ bool ExtractFileIdDiz(const std::string& fileName) {
   RedrawStatusLine();
   if (!FileExists(DizName) || !ReadDescription()) return false;
   // A read-only one stays behind; the review shows the sysop what it gave.
-  DosErase(DizName);
+  (void)DosErase(DizName);
   return true;
 }

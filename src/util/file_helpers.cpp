@@ -60,7 +60,7 @@ int32_t FileLength(const std::string& path) {
   CheckDos(DosOpen(path, AccessRead, file));
   int32_t size = 0;
   int error = DosFileSize(file, size);
-  DosClose(file);
+  (void)DosClose(file);  // only read: nothing to lose at the close
   CheckDos(error);
   return size;
 }
@@ -76,7 +76,7 @@ std::string GifInfo(const std::string& fileName) {
   uint8_t header[13];
   uint32_t done = 0;
   int error = DosRead(file, header, sizeof header, done);
-  DosClose(file);
+  (void)DosClose(file);  // only read: nothing to lose at the close
   if (error != DosOk || done < sizeof header) return "";
   std::string signature(reinterpret_cast<const char*>(header), 6);
   int width = header[6] | header[7] << 8;

@@ -11,6 +11,7 @@
 #include "caller/transfer_guard.h"
 #include "door/activity_log.h"
 #include "door/call_state.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/idle.h"
 #include "platform/signals.h"
@@ -314,7 +315,7 @@ TEST_F(SendFilesTest, AnEndMidTransferLogsWhatWasNotLoggedAndRemovesTheDirectory
         SetExitHandler(NoExitHandler);
         BeginTransfer("files\\node1");
         SetUnloggedFailure({"Error in transfer of A.ZIP", "Protocol XModem"});
-        DosChangeDir("files");
+        ASSERT_EQ(DosChangeDir("files"), DosOk);
         Halt(0);
       },
       testing::ExitedWithCode(0), "");

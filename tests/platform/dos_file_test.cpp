@@ -16,7 +16,7 @@ class DosFileTest : public TempDirTest {
   DosFile File;
 
   void TearDown() override {
-    if (File.Fd >= 0) DosClose(File);
+    if (File.Fd >= 0) (void)DosClose(File);  // what a test left open
     TempDirTest::TearDown();
   }
 
@@ -55,10 +55,10 @@ TEST_F(DosFileTest, EveryDescriptorIsClosedOnExec) {
   MakeFile("a");
   ASSERT_EQ(DosOpen("a", AccessRead, File), DosOk);
   EXPECT_TRUE(fcntl(File.Fd, F_GETFD) & FD_CLOEXEC);
-  DosClose(File);
+  (void)DosClose(File);  // only the flag is tested
   ASSERT_EQ(DosCreate("b", File), DosOk);
   EXPECT_TRUE(fcntl(File.Fd, F_GETFD) & FD_CLOEXEC);
-  DosClose(File);
+  (void)DosClose(File);
   ASSERT_EQ(DosCreateNew("c", File), DosOk);
   EXPECT_TRUE(fcntl(File.Fd, F_GETFD) & FD_CLOEXEC);
 }
@@ -274,7 +274,7 @@ TEST_F(DosFileTest, TheLastFailureIsKeptWithItsFileAndHostError) {
     EXPECT_EQ(DosExtendedError().Error, c.Error);
     EXPECT_EQ(DescribeDosError(DosExtendedError()), c.Described);
   }
-  DosClose(full);
+  (void)DosClose(full);  // a success or not, the failure before it stays
   EXPECT_EQ(DescribeDosError(DosLastFailure()), Dir + "/FULL.DAT: No space left on device")
       << "the failure outlasts the calls that succeed after it";
 }

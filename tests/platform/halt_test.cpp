@@ -78,7 +78,7 @@ TEST(HaltDeathTest, ReportsGoToStandardErrorAtTheEnd) {
       {
         SetExitHandler(Handler);
         DosFile file;
-        DosOpen("/no-such-file.dat", AccessRead, file);
+        (void)DosOpen("/no-such-file.dat", AccessRead, file);  // fails, for the report
         ReportOnStderr("\a\a\xFE ERROR: C:\\BBS\\DOOR.SYS not found! \xB0\xB1");
         RunError(2);
       },
@@ -90,7 +90,7 @@ TEST(HaltDeathTest, ReportsGoToStandardErrorAtTheEnd) {
   EXPECT_EXIT(
       {
         DosFile file;
-        DosOpen("/no-such-file.dat", AccessRead, file);
+        (void)DosOpen("/no-such-file.dat", AccessRead, file);  // fails, for the report
         RunError(5);  // not what the last call met: nothing of it is added
       },
       testing::ExitedWithCode(5), "^quarrybox: Runtime error 5\n$");

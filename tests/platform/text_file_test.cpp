@@ -13,7 +13,7 @@ class TextFileTest : public TempDirTest {
   TextFile Text;
 
   void TearDown() override {
-    if (Text.File.Fd >= 0) TextClose(Text);
+    if (Text.File.Fd >= 0) (void)TextClose(Text);  // what a test left open
     TempDirTest::TearDown();
   }
 

@@ -62,7 +62,7 @@ int64_t EntryFileSize(const FileEntry& entry) {
   if (DosOpen("files\\" + entry.FileName, AccessRead, file) != DosOk) return -1;
   int32_t size = 0;
   int error = DosFileSize(file, size);
-  DosClose(file);
+  (void)DosClose(file);  // only read: nothing to lose at the close
   return error == DosOk ? size : -1;
 }
 

@@ -22,24 +22,27 @@ struct DosFile {
   std::string HostPath;  // what the handle was opened on, for the reports of failures
 };
 
-int DosOpen(const std::string& path, DosAccess access, DosFile& file);
-int DosCreate(const std::string& path, DosFile& file);     // create or truncate, read-write
-int DosCreateNew(const std::string& path, DosFile& file);  // ErrFileExists when present
-int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done);
+[[nodiscard]] int DosOpen(const std::string& path, DosAccess access, DosFile& file);
+// Create or truncate, read-write.
+[[nodiscard]] int DosCreate(const std::string& path, DosFile& file);
+// ErrFileExists when present.
+[[nodiscard]] int DosCreateNew(const std::string& path, DosFile& file);
+[[nodiscard]] int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done);
 // A full disk gives ErrDiskWriteError, with done the bytes that were stored.
-int DosWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done);
-int DosSeek(DosFile& file, int32_t position);  // from the start of the file
-int DosSeekEnd(DosFile& file, int32_t& position);
-int DosFileSize(DosFile& file, int32_t& size);
-int DosTruncate(DosFile& file);  // cuts the file at the current position
-int DosClose(DosFile& file);
+[[nodiscard]] int DosWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done);
+[[nodiscard]] int DosSeek(DosFile& file, int32_t position);  // from the start of the file
+[[nodiscard]] int DosSeekEnd(DosFile& file, int32_t& position);
+[[nodiscard]] int DosFileSize(DosFile& file, int32_t& size);
+[[nodiscard]] int DosTruncate(DosFile& file);  // cuts the file at the current position
+[[nodiscard]] int DosClose(DosFile& file);
 
-int DosErase(const std::string& path);
-int DosGetAttributes(const std::string& path, uint8_t& attributes);
-int DosMakeDir(const std::string& path);
-int DosRemoveDir(const std::string& path);
-int DosChangeDir(const std::string& path);
+[[nodiscard]] int DosErase(const std::string& path);
+[[nodiscard]] int DosGetAttributes(const std::string& path, uint8_t& attributes);
+[[nodiscard]] int DosMakeDir(const std::string& path);
+[[nodiscard]] int DosRemoveDir(const std::string& path);
+[[nodiscard]] int DosChangeDir(const std::string& path);
 
 // The attributes and size (clamped to 2 GB) that DOS would report for the entry at a
 // host path; what DosGetAttributes and a directory search see.
-int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes, int32_t& size);
+[[nodiscard]] int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes,
+                                      int32_t& size);

@@ -7,7 +7,7 @@
 // Drive C: is the host directory of QUARRYBOX_DRIVE_C; other drive letters do not exist.
 // Returns a DOS error (ErrInvalidDrive, ErrPathNotFound when a directory on the way is
 // missing); a missing last component is not an error.
-int ResolveDosPath(const std::string& dosPath, std::string& hostPath);
+[[nodiscard]] int ResolveDosPath(const std::string& dosPath, std::string& hostPath);
 
 // The DOS form of the host's current directory on drive C ("C:\BBS\DOOR"); a host
 // directory outside drive C's root comes back as its full host path.

@@ -20,8 +20,8 @@ struct DosSearch {
 
 // Both return 0 with Found set, ErrNoMoreFiles at the end, or another DOS error
 // (ErrPathNotFound when the directory is missing).
-int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
-int DosFindNext(DosSearch& search);
+[[nodiscard]] int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
+[[nodiscard]] int DosFindNext(DosSearch& search);
 
 // The DOS match of one name against a pattern of the same rules.
 bool DosWildcardMatch(const std::string& pattern, const std::string& name);

@@ -80,7 +80,7 @@ int TextAppend(const std::string& path, TextFile& text) {
   text.Output = true;
   if (int err = DosOpen(path, AccessReadWrite, text.File)) return err;
   if (int err = SeekPastText(text)) {
-    DosClose(text.File);
+    (void)DosClose(text.File);  // the seek's error is the one to report
     return err;
   }
   return DosOk;

@@ -14,15 +14,16 @@ struct TextFile {
   bool Output = false;
 };
 
-int TextOpenRead(const std::string& path, TextFile& text, bool ctrlZEnds = false);
-int TextCreate(const std::string& path, TextFile& text);  // create or truncate
-int TextAppend(const std::string& path, TextFile& text);  // ErrFileNotFound when missing
+[[nodiscard]] int TextOpenRead(const std::string& path, TextFile& text, bool ctrlZEnds = false);
+[[nodiscard]] int TextCreate(const std::string& path, TextFile& text);  // create or truncate
+// ErrFileNotFound when missing.
+[[nodiscard]] int TextAppend(const std::string& path, TextFile& text);
 
 bool TextEof(TextFile& text);
 // One character; ErrDiskReadError past the end.
-int TextReadChar(TextFile& text, char& c);
+[[nodiscard]] int TextReadChar(TextFile& text, char& c);
 // One line without its ending, at most 255 characters kept; at the end an empty line.
-int TextReadLine(TextFile& text, std::string& line);
-int TextWrite(TextFile& text, std::string_view data);
-int TextWriteLine(TextFile& text, std::string_view line);  // followed by CR LF
-int TextClose(TextFile& text);
+[[nodiscard]] int TextReadLine(TextFile& text, std::string& line);
+[[nodiscard]] int TextWrite(TextFile& text, std::string_view data);
+[[nodiscard]] int TextWriteLine(TextFile& text, std::string_view line);  // followed by CR LF
+[[nodiscard]] int TextClose(TextFile& text);

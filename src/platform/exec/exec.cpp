@@ -63,7 +63,7 @@ int OpenAppending(const std::string& name, DosFile& file) {
   if (err == ErrFileNotFound) return DosCreate(name, file);
   if (err) return err;
   int32_t end;
-  if ((err = DosSeekEnd(file, end))) DosClose(file);
+  if ((err = DosSeekEnd(file, end))) (void)DosClose(file);  // the seek's error is reported
   return err;
 }
 

@@ -26,7 +26,7 @@ bool HostToDosPath(const std::string& hostPath, std::string& dosPath);
 char DosCurrentDrive();
 // The drive's current directory ("C:\BBS\DOOR"); ErrInvalidDrive for a drive that does
 // not exist or a host directory outside drive C.
-int DosGetCurrentDir(char drive, std::string& directory);
+[[nodiscard]] int DosGetCurrentDir(char drive, std::string& directory);
 
 // An existing entry that the host would run (a file with execute permission).
 bool DosIsExecutable(const std::string& dosPath);
