@@ -176,7 +176,7 @@ void SendListing() {
   ProtocolChoice choice = ChooseListingProtocol();
   if (choice.Command == nullptr) return;
   // The caller's screen stays as it is; only the driver's local display needs room.
-  ClearWindow(CurrentAttr);
+  ClearWindow(Emulator.CurrentAttr);
   SetUnloggedFailure({"Error on transfer of QBOXALL.ZIP"});
   bool failed = RunProgram(Settings.DriverName, CutText(" port " + NumberToText(CallerInfo.ComPort) +
                                                         " " + *choice.Command + " " + WorkDir() +

@@ -85,7 +85,7 @@ void NoteStartTime() {
 }
 
 void PrepareLocalScreen() {
-  CurrentAttr = PlainAttr;
+  Emulator.CurrentAttr = PlainAttr;
   SetTextWindow(1, 1, ScreenCols, ScreenRows);
   ClearWindow(PlainAttr);
   SetTextWindow(1, 1, ScreenCols, DoorWindowRows);
@@ -148,7 +148,7 @@ void DoorExitHandler() {
   if (!HangupReceived() && (CallerInfo.BaudRate == 0 || CarrierPresent())) Delay(ClosingPauseMs);
   ColorLightGray();
   ClosePort();
-  CurrentAttr = PlainAttr;
+  Emulator.CurrentAttr = PlainAttr;
   SetTextWindow(1, DoorWindowRows + 1, ScreenCols, ScreenRows);
   ClearWindow(PlainAttr);
 }

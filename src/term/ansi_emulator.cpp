@@ -1,5 +1,5 @@
-// The local screen's ANSI emulator. Its state is the length of AnsiPending: empty is
-// idle, ESC alone is after-ESC, ESC [ is after-bracket, anything longer holds parameters.
+// The local screen's ANSI emulator: one handler for each mode, the sequence collected
+// in AnsiPending until its final character.
 #include "term/ansi_emulator.h"
 
 #include "platform/console/console.h"
@@ -10,26 +10,24 @@ namespace {
 constexpr uint8_t Esc = 27;
 
 // Reserved once so that a sequence never reallocates while it is collected or parsed.
-std::string EmptyPending() {
-  std::string pending;
-  pending.reserve(MaxText);
-  return pending;
+EmulatorState FreshEmulator() {
+  EmulatorState state;
+  state.AnsiPending.reserve(MaxText);
+  return state;
 }
 
 }  // namespace
 
-uint8_t CurrentAttr = 7;
-std::string AnsiPending = EmptyPending();
-// ESC [ u before any ESC [ s goes home: a terminal that has saved nothing restores its
-// power-on cursor, and (1, 1) is a position the window always accepts.
-uint8_t SavedRow = 1, SavedCol = 1;
+EmulatorState Emulator = FreshEmulator();
+
+void ResetEmulator() { Emulator = FreshEmulator(); }
 
 namespace {
 
 // ANSI colour k of 30+k / 40+k as a PC colour: the red and blue bits trade places.
 constexpr uint8_t PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void Draw(uint8_t c) { ConsoleWriteChar(c, CurrentAttr); }
+void Draw(uint8_t c) { ConsoleWriteChar(c, Emulator.CurrentAttr); }
 
 // The window ignores a target outside itself, so a move past an edge is no move at all.
 void MoveBy(int columns, int rows) { GotoXY(WhereX() + columns, WhereY() + rows); }
@@ -47,29 +45,34 @@ void Tab() {
 }
 
 void ApplyRendition(uint16_t code) {
+  uint8_t& attr = Emulator.CurrentAttr;
   if (code == 0)
-    CurrentAttr = 7;
+    attr = 7;
   else if (code == 1)
-    CurrentAttr |= 0x08;
+    attr |= 0x08;
   else if (code == 5)
-    CurrentAttr |= 0x80;
+    attr |= 0x80;
   else if (code >= 30 && code <= 37)
-    CurrentAttr = (CurrentAttr & 0xF8) | PcColour[code - 30];
+    attr = (attr & 0xF8) | PcColour[code - 30];
   else if (code >= 40 && code <= 47)
-    CurrentAttr = (CurrentAttr & 0x8F) | (PcColour[code - 40] << 4);
+    attr = (attr & 0x8F) | (PcColour[code - 40] << 4);
 }
 
 // The parameters are read in place after ESC [: no copy and no shifting of the text
 // while a sequence is acted on.
-bool PendingAt(size_t pos, char c) { return pos < AnsiPending.size() && AnsiPending[pos] == c; }
+bool PendingAt(size_t pos, char c) {
+  const std::string& pending = Emulator.AnsiPending;
+  return pos < pending.size() && pending[pos] == c;
+}
 
 bool DigitAt(size_t pos) {
-  return pos < AnsiPending.size() && IsDigitChar(static_cast<uint8_t>(AnsiPending[pos]));
+  const std::string& pending = Emulator.AnsiPending;
+  return pos < pending.size() && IsDigitChar(static_cast<uint8_t>(pending[pos]));
 }
 
 uint16_t ReadNumberAt(size_t& pos) {
   uint16_t value = 0;
-  while (DigitAt(pos)) value = value * 10 + (AnsiPending[pos++] - '0');
+  while (DigitAt(pos)) value = value * 10 + (Emulator.AnsiPending[pos++] - '0');
   return value;
 }
 
@@ -113,7 +116,7 @@ void RunSequence(uint8_t final) {
       MoveBy(-n, 0);
       break;
     case 'J':
-      if (n == 2) ClearWindow(CurrentAttr);
+      if (n == 2) ClearWindow(Emulator.CurrentAttr);
       break;
     case 'm':
       Rendition(pos, n);
@@ -121,11 +124,22 @@ void RunSequence(uint8_t final) {
   }
 }
 
+// The sequence grows by c and the emulator moves on to mode.
+void Collect(uint8_t c, AnsiMode mode) {
+  Emulator.AnsiPending.push_back(static_cast<char>(c));
+  Emulator.Mode = mode;
+}
+
+void EndSequence() {
+  Emulator.AnsiPending.clear();
+  Emulator.Mode = AnsiMode::Idle;
+}
+
 void PutIdle(uint8_t c) {
   switch (c) {
     case Esc:
-      AnsiPending.reserve(MaxText);  // no-op unless someone replaced the string
-      AnsiPending.push_back(static_cast<char>(Esc));
+      Emulator.AnsiPending.reserve(MaxText);  // no-op unless someone replaced the string
+      Collect(Esc, AnsiMode::AfterEsc);
       break;
     case 0:
       break;
@@ -137,7 +151,7 @@ void PutIdle(uint8_t c) {
       Tab();
       break;
     case 12:
-      ClearWindow(CurrentAttr);
+      ClearWindow(Emulator.CurrentAttr);
       break;
     default:
       Draw(c);
@@ -146,31 +160,31 @@ void PutIdle(uint8_t c) {
 
 void PutAfterEsc(uint8_t c) {
   if (c == '[') {
-    AnsiPending.push_back('[');
+    Collect(c, AnsiMode::AfterBracket);
     return;
   }
   Draw(Esc);
   if (c == Esc) return;  // the new ESC may open a sequence of its own
-  AnsiPending.clear();
+  EndSequence();
   Draw(c);
 }
 
 void PutAfterBracket(uint8_t c) {
   if (IsDigitChar(c)) {
-    AnsiPending.push_back(static_cast<char>(c));
+    Collect(c, AnsiMode::Parameters);
     return;
   }
-  AnsiPending.clear();
+  EndSequence();
   switch (c) {
     case 's':
-      SavedRow = WhereY();
-      SavedCol = WhereX();
+      Emulator.SavedRow = WhereY();
+      Emulator.SavedCol = WhereX();
       break;
     case 'u':
-      GotoXY(SavedCol, SavedRow);
+      GotoXY(Emulator.SavedCol, Emulator.SavedRow);
       break;
     case 'K':
-      ClearToEol(CurrentAttr);
+      ClearToEol(Emulator.CurrentAttr);
       break;
     case 'H':
     case 'F':
@@ -193,28 +207,29 @@ void PutAfterBracket(uint8_t c) {
 
 void PutParameter(uint8_t c) {
   if (IsDigitChar(c) || c == ';') {
-    if (AnsiPending.size() < MaxText) AnsiPending.push_back(static_cast<char>(c));
+    if (Emulator.AnsiPending.size() < MaxText) Collect(c, AnsiMode::Parameters);
     return;
   }
   RunSequence(c);
-  AnsiPending.clear();
+  EndSequence();
 }
 
 }  // namespace
 
 void AnsiPutChar(uint8_t c) {
-  switch (AnsiPending.size()) {
-    case 0:
+  switch (Emulator.Mode) {
+    case AnsiMode::Idle:
       PutIdle(c);
       break;
-    case 1:
+    case AnsiMode::AfterEsc:
       PutAfterEsc(c);
       break;
-    case 2:
+    case AnsiMode::AfterBracket:
       PutAfterBracket(c);
       break;
-    default:
+    case AnsiMode::Parameters:
       PutParameter(c);
+      break;
   }
 }
 

@@ -57,9 +57,9 @@ void DoorGotoXY(int column, int row) {
   DoorWrite("\x1b[" + NumberToText(row) + ";" + NumberToText(column) + "H");
 }
 
-PcColor DoorForeground() { return ForegroundOf(CurrentAttr); }
+PcColor DoorForeground() { return ForegroundOf(Emulator.CurrentAttr); }
 
-PcColor DoorBackground() { return BackgroundOf(CurrentAttr); }
+PcColor DoorBackground() { return BackgroundOf(Emulator.CurrentAttr); }
 
 void LocalWrite(const std::string& text) {
   for (char c : text) AnsiPutChar(static_cast<uint8_t>(c));

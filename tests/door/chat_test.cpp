@@ -346,7 +346,7 @@ TEST_F(Chat, RestoreSendsRows1To23WithColourCodesOnlyWhereTheAttributeChanges) {
   EXPECT_EQ(ScreenAttrAt(15, 3), 0x07);
   EXPECT_EQ(WhereX(), 5);
   EXPECT_EQ(WhereY(), 7);
-  EXPECT_EQ(CurrentAttr, 7);
+  EXPECT_EQ(Emulator.CurrentAttr, 7);
 }
 
 TEST(ScreenRect, CopiesARectangleOutAndBack) {

@@ -37,7 +37,7 @@ class DoorStartTest : public testing::Test {
 
 TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
   ConsoleWrite("left over", 0x1F);
-  CurrentAttr = 0x4E;
+  Emulator.CurrentAttr = 0x4E;
   PushTestKeys("Jane Q Doe\r");
   AdvanceFakeClock(3 * 1000000);
   DoorStart({"quarrybox", "door.cfg", "/L"});
@@ -49,7 +49,7 @@ TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
   EXPECT_EQ(CallerInfo.StartTime.Hour, 9);
   EXPECT_EQ(CallerInfo.StartTime.Minute, 30);
   EXPECT_EQ(CallerInfo.StartTime.Second, 18);
-  EXPECT_EQ(CurrentAttr, 7);
+  EXPECT_EQ(Emulator.CurrentAttr, 7);
   int x1, y1, x2, y2;
   GetTextWindow(x1, y1, x2, y2);
   EXPECT_EQ(x1, 1);

@@ -62,7 +62,7 @@ class Shell : public testing::Test {
     EXPECT_EQ(ScreenAttrAt(10, 3), 0x1E);
     EXPECT_EQ(WhereX(), 5);
     EXPECT_EQ(WhereY(), 7);
-    EXPECT_EQ(CurrentAttr, 11);
+    EXPECT_EQ(Emulator.CurrentAttr, 11);
   }
 
   TempDir dir;

@@ -23,7 +23,7 @@ class RunProgramTest : public RunnerTest {
     EXPECT_EQ(TakeCaptured(), Red + message + Grey + "\r\n" + Red);
     EXPECT_EQ(ScreenRowText(1), message + std::string(80 - message.size(), ' '));
     EXPECT_EQ(ScreenAttrAt(1, 1), 0x04);
-    EXPECT_EQ(CurrentAttr, 0x04);
+    EXPECT_EQ(Emulator.CurrentAttr, 0x04);
   }
 };
 
@@ -33,7 +33,7 @@ TEST_F(RunProgramTest, ProgramOnPathRunsAndSucceedsWithExitCodeZero) {
   EXPECT_EQ(Ran(), "dsz port 2 sz files\\node1\\*.*\n");
   // Red is in force, and nothing else was written.
   EXPECT_EQ(TakeCaptured(), Red);
-  EXPECT_EQ(CurrentAttr, 0x04);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x04);
   EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
 }
 
@@ -65,7 +65,7 @@ TEST_F(RunProgramTest, AProgramThatFailsIsAFailureShownOnTheLocalScreen) {
       EXPECT_EQ(ScreenRowText(int(i) + 1), expected[i] + std::string(80 - expected[i].size(), ' '));
       EXPECT_EQ(ScreenAttrAt(1, int(i) + 1), 0x04);
     }
-    EXPECT_EQ(CurrentAttr, 0x04);
+    EXPECT_EQ(Emulator.CurrentAttr, 0x04);
   }
 }
 

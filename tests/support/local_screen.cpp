@@ -7,10 +7,7 @@ void ResetLocalScreen() {
   SetTextWindow(1, 1, ScreenCols, ScreenRows);
   ClearWindow(7);
   SetTextWindow(1, 1, ScreenCols, 23);
-  CurrentAttr = 7;
-  AnsiPending.clear();
-  SavedRow = 1;
-  SavedCol = 1;
+  ResetEmulator();
 }
 
 std::string ScreenRowText(int y) {

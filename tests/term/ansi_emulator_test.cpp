@@ -131,8 +131,8 @@ TEST_P(AnsiEmulator, DrawsExpectedScreen) {
 
   EXPECT_EQ(WhereX(), c.Col);
   EXPECT_EQ(WhereY(), c.Row);
-  EXPECT_EQ(CurrentAttr, c.Attr);
-  EXPECT_EQ(AnsiPending.size(), c.Pending);
+  EXPECT_EQ(Emulator.CurrentAttr, c.Attr);
+  EXPECT_EQ(Emulator.AnsiPending.size(), c.Pending);
   for (const CellRun& run : c.Cells) {
     EXPECT_EQ(ScreenRowText(run.Y).substr(run.X - 1, run.Text.size()), run.Text)
         << "at column " << run.X << ", row " << run.Y;
@@ -169,10 +169,12 @@ TEST(TakeNumber, RemovesLeadingDigitsAndWrapsAt16Bits) {
 TEST(AnsiEmulatorState, SequenceSplitAcrossWritesCarriesOver) {
   ResetLocalScreen();
   for (char ch : E + "[1") AnsiPutChar(static_cast<uint8_t>(ch));
-  EXPECT_EQ(AnsiPending, E + "[1");
+  EXPECT_EQ(Emulator.AnsiPending, E + "[1");
+  EXPECT_EQ(Emulator.Mode, AnsiMode::Parameters);
   for (char ch : std::string(";31m")) AnsiPutChar(static_cast<uint8_t>(ch));
-  EXPECT_EQ(CurrentAttr, 0x0C);
-  EXPECT_TRUE(AnsiPending.empty());
+  EXPECT_EQ(Emulator.CurrentAttr, 0x0C);
+  EXPECT_TRUE(Emulator.AnsiPending.empty());
+  EXPECT_EQ(Emulator.Mode, AnsiMode::Idle);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(DoorOutput, WriteSendsTextUnchangedAndShowsItLocally) {
   EXPECT_EQ(TakeCaptured(), "Hello " + E + "[31mred");
   EXPECT_EQ(ScreenRowText(1).substr(0, 10), "Hello red ");
   EXPECT_EQ(ScreenAttrAt(7, 1), 0x04);
-  EXPECT_EQ(CurrentAttr, 0x04);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x04);
 }
 
 TEST_F(DoorOutput, WriteLnWrapsLineEndInGreyAndRestoresColour) {
@@ -42,7 +42,7 @@ TEST_F(DoorOutput, WriteLnWrapsLineEndInGreyAndRestoresColour) {
   DoorWriteLn("Hi");
   EXPECT_EQ(TakeCaptured(), "Hi" + GreyCode + "\r\n" + E + "[0;1;33;44m");
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x1E);
-  EXPECT_EQ(CurrentAttr, 0x1E);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x1E);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 2);
 }
@@ -52,7 +52,7 @@ TEST_F(DoorOutput, WriteLnRestoresBlinkingBackground) {
   TakeCaptured();
   DoorWriteLn("");
   EXPECT_EQ(TakeCaptured(), GreyCode + "\r\n" + E + "[0;5;1;31;40m");
-  EXPECT_EQ(CurrentAttr, 0x8C);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x8C);
 }
 
 TEST_F(DoorOutput, LocalCallSendsNothingButShowsEverything) {
@@ -65,7 +65,7 @@ TEST_F(DoorOutput, LocalCallSendsNothingButShowsEverything) {
   EXPECT_EQ(ScreenRowText(1).substr(0, 6), "local ");
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x0E);
   EXPECT_EQ(ScreenRowText(12).substr(4, 1), "x");
-  EXPECT_EQ(CurrentAttr, 0x0E);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x0E);
 }
 
 TEST_F(DoorOutput, NothingIsSentBeforeARemoteOutputIsSet) {
@@ -81,7 +81,7 @@ TEST_F(DoorOutput, ColourOffProducesNoCodesOnEitherScreen) {
   DoorSetColor(PcColor::Blue, PcColor::LightGray);
   DoorGotoXY(5, 12);
   EXPECT_EQ(TakeCaptured(), "");
-  EXPECT_EQ(CurrentAttr, 7);
+  EXPECT_EQ(Emulator.CurrentAttr, 7);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
 
@@ -137,7 +137,7 @@ TEST_F(DoorOutput, ForegroundAndBackgroundGiveTheColourBack) {
   PcColor fg = DoorForeground(), bg = DoorBackground();
   ColorCyan();
   DoorSetColor(fg, bg);
-  EXPECT_EQ(CurrentAttr, 0x8C);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x8C);
 }
 
 TEST_F(DoorOutput, ColourSettersSetTheirAttribute) {
@@ -153,7 +153,7 @@ TEST_F(DoorOutput, ColourSettersSetTheirAttribute) {
   };
   for (const Case& c : cases) {
     c.Setter();
-    EXPECT_EQ(CurrentAttr, c.Attr);
+    EXPECT_EQ(Emulator.CurrentAttr, c.Attr);
     EXPECT_EQ(TakeCaptured(), AnsiColorCode(c.Attr));
   }
 }
@@ -173,9 +173,9 @@ TEST(AnsiColorCode, BuildsResetBlinkBoldForegroundBackground) {
 TEST(AnsiColorCode, EmulatorSetsExactlyTheAttributeTheCodeWasMadeFrom) {
   ResetLocalScreen();
   for (int attr = 0; attr < 256; ++attr) {
-    CurrentAttr = static_cast<uint8_t>(255 - attr);
+    Emulator.CurrentAttr = static_cast<uint8_t>(255 - attr);
     LocalWrite(AnsiColorCode(static_cast<uint8_t>(attr)));
-    EXPECT_EQ(CurrentAttr, attr);
+    EXPECT_EQ(Emulator.CurrentAttr, attr);
   }
 }
 
@@ -219,7 +219,7 @@ TEST_F(DoorOutput, TitleBarIs80WideForEvenTitle) {
   EXPECT_EQ(ScreenAttrAt(80, 1), 0x1F);
   // The 80th character already took the cursor to the next row; the line end adds one.
   EXPECT_EQ(WhereY(), 3);
-  EXPECT_EQ(CurrentAttr, 0x1F);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x1F);
 }
 
 TEST_F(DoorOutput, TitleBarIs81WideForOddTitle) {

@@ -153,7 +153,7 @@ TEST_F(Prompts, PauseInColourIsWipedAndLeavesWhiteOnTheNextLine) {
   }
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 11);
-  EXPECT_EQ(CurrentAttr, 0x0F);
+  EXPECT_EQ(Emulator.CurrentAttr, 0x0F);
 }
 
 TEST_F(Prompts, PauseWithoutColourKeepsThePromptAndWritesBlanksBehindIt) {
