@@ -51,8 +51,8 @@ void MakeCatalogue(int32_t marks) {
   bench::WriteCatalogue(entries);
   ForgetCallerMarks();
   for (int32_t i = 0; i < marks; ++i) {
-    ReadFileEntry(i * (Entries / marks) + 1, CurrentEntry);
-    MarkForCaller(CurrentEntry);
+    ReadFileEntry(i * (Entries / marks) + 1, Records.CurrentEntry);
+    MarkForCaller(Records.CurrentEntry);
   }
 }
 
@@ -104,7 +104,7 @@ void BM_RebuildMarks(benchmark::State& state) {
   StartCall();
   bench::Pairs pairs = TimeAgainst(state, RebuildMarks, ReadCatalogueSeconds);
   CountMarkEntries();
-  if (MarkCount != marks) state.SkipWithError("the marks file does not hold every mark");
+  if (Records.MarkCount != marks) state.SkipWithError("the marks file does not hold every mark");
   std::string label = std::to_string(marks) + (marks == 1 ? " mark" : " marks");
   bench::Report(state, "D: rebuild marks, 32767 entries, " + label, pairs, marks > 1 ? 60 : 40,
                 "ms");
@@ -128,7 +128,8 @@ void BM_SysopAddsAtTheEnd(benchmark::State& state) {
   };
   bench::Pairs pairs = TimeAgainst(state, add, ReadCatalogueSeconds);
   CountFileEntries();
-  if (FileCount != Entries + 1 || KeyPressed()) state.SkipWithError("the entry was not added");
+  if (Records.FileCount != Entries + 1 || KeyPressed())
+    state.SkipWithError("the entry was not added");
   DrainKeys();
   bench::Report(state, "A: sysop add at the end, 32767 entries", pairs, 40, "ms");
 }
@@ -209,7 +210,7 @@ void BM_ListWholeCatalogueAnsweringYes(benchmark::State& state) {
     state.ResumeTiming();
     ShowFileList(MarkFromList);
     state.PauseTiming();
-    if (PageEnd != Entries) state.SkipWithError("the listing stopped before the end");
+    if (ListPage.PageEnd != Entries) state.SkipWithError("the listing stopped before the end");
     DrainKeys();
     state.ResumeTiming();
   }

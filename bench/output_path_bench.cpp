@@ -141,8 +141,8 @@ void StartRemoteCall() {
 void FirstPageBounds(int32_t& first, int32_t& last) {
   PushTestKeys("N");
   Caller().Capture([] { ShowFileList(MarkFromList); });
-  first = PageStart;
-  last = PageEnd;
+  first = ListPage.PageStart;
+  last = ListPage.PageEnd;
 }
 
 // Sends the bytes as send does and as one write of them, in every iteration; the CPU

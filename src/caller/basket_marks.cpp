@@ -34,24 +34,24 @@ void FileNameNotFound() {
 
 bool SameName(const std::string& a, const std::string& b) { return UpperText(a) == UpperText(b); }
 
-// Reads the first mark in use with that name into CurrentMark.
-bool FindMark(const std::string& name) {
+// Reads the first mark in use with that name into found.
+bool FindMark(const std::string& name, MarkEntry& found) {
   CountMarkEntries();
-  for (int32_t i = 1; i <= MarkCount; ++i) {
-    ReadMarkEntry(i, CurrentMark);
-    if (!CurrentMark.Deleted && SameName(CurrentMark.FileName, name)) return true;
+  for (int32_t i = 1; i <= Records.MarkCount; ++i) {
+    ReadMarkEntry(i, found);
+    if (!found.Deleted && SameName(found.FileName, name)) return true;
   }
   return false;
 }
 
 // Reads the first catalogue entry in use with that name (and visible, when asked) into
-// CurrentEntry.
-bool FindEntry(const std::string& name, bool visibleOnly) {
+// found.
+bool FindEntry(const std::string& name, bool visibleOnly, FileEntry& found) {
   CountFileEntries();
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (CurrentEntry.Deleted || !SameName(CurrentEntry.FileName, name)) continue;
-    if (!visibleOnly || VisibleEntry(CurrentEntry)) return true;
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, found);
+    if (found.Deleted || !SameName(found.FileName, name)) continue;
+    if (!visibleOnly || VisibleEntry(found)) return true;
   }
   return false;
 }
@@ -65,10 +65,10 @@ void AddEntryToBasket(FileEntry& entry) {
   if (!entry.Password.empty() && !PasswordAccepted(entry)) return;
   if (!MarkForCaller(entry)) return;
   CountMarkEntries();
-  DefaultMarkEntry(MarkCount);
-  CurrentMark.FileName = entry.FileName;
-  CurrentMark.Deleted = false;
-  WriteMarkEntry(CurrentMark);
+  DefaultMarkEntry(Records.MarkCount);
+  Records.CurrentMark.FileName = entry.FileName;
+  Records.CurrentMark.Deleted = false;
+  WriteMarkEntry(Records.CurrentMark);
 }
 
 }  // namespace
@@ -79,11 +79,11 @@ void RebuildMarks() {
   ColorRed();
   DoorWrite("Please hold...  scanning for marked files ");
   std::vector<std::string> marked;
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, Records.CurrentEntry);
     // An entry hidden from the caller since it was marked stays out of the basket.
-    if (MarkedByCaller(CurrentEntry) && VisibleEntry(CurrentEntry))
-      marked.push_back(CurrentEntry.FileName);
+    if (MarkedByCaller(Records.CurrentEntry) && VisibleEntry(Records.CurrentEntry))
+      marked.push_back(Records.CurrentEntry.FileName);
   }
   ResetMarks(marked);
 }
@@ -91,12 +91,12 @@ void RebuildMarks() {
 void AddMark() {
   std::string name = AskFileName();
   if (!name.empty()) {
-    if (FindMark(name)) {
+    if (FindMark(name, Records.CurrentMark)) {
       RedPause("This file is already marked", 1500);
       return;
     }
-    if (FindEntry(name, true)) {
-      AddEntryToBasket(CurrentEntry);
+    if (FindEntry(name, true, Records.CurrentEntry)) {
+      AddEntryToBasket(Records.CurrentEntry);
       return;
     }
   }
@@ -105,12 +105,12 @@ void AddMark() {
 
 void DeleteMark() {
   std::string name = AskFileName();
-  if (name.empty() || !FindMark(name)) {
+  if (name.empty() || !FindMark(name, Records.CurrentMark)) {
     FileNameNotFound();
     return;
   }
-  MarkEntry mark = CurrentMark;
-  if (FindEntry(mark.FileName, false)) UnmarkForCaller(CurrentEntry);
+  MarkEntry mark = Records.CurrentMark;
+  if (FindEntry(mark.FileName, false, Records.CurrentEntry)) UnmarkForCaller(Records.CurrentEntry);
   mark.Deleted = true;
   WriteMarkEntry(mark);
 }
@@ -121,10 +121,10 @@ void ClearMarks() {
   DoorWrite("Clearing marked files ");
   CountFileEntries();
   ColorCyan();
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, Records.CurrentEntry);
     DoorWrite("\xFE");
-    if (MarkedByCaller(CurrentEntry)) UnmarkForCaller(CurrentEntry);
+    if (MarkedByCaller(Records.CurrentEntry)) UnmarkForCaller(Records.CurrentEntry);
   }
   DoorNewLine();
 }

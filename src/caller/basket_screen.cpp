@@ -93,9 +93,9 @@ void ShowBasket() {
   CountMarkEntries();
   // Summed wider than the records' 32 bits, so that a basket past 2 GB still adds up.
   int64_t total = 0;
-  for (int32_t i = 1; i <= MarkCount; ++i) {
-    ReadMarkEntry(i, CurrentMark);
-    if (!CurrentMark.Deleted) WriteMarkLine(CurrentMark, total);
+  for (int32_t i = 1; i <= Records.MarkCount; ++i) {
+    ReadMarkEntry(i, Records.CurrentMark);
+    if (!Records.CurrentMark.Deleted) WriteMarkLine(Records.CurrentMark, total);
   }
   ColorDarkGray();
   DoorWriteRepeat(Rule, 79);

@@ -66,12 +66,12 @@ void WriteListing() {
   TextFile file;
   CheckDos(TextCreate(ListingPath(), file));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (!VisibleEntry(CurrentEntry)) continue;
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, Records.CurrentEntry);
+    if (!VisibleEntry(Records.CurrentEntry)) continue;
     ColorCyan();
     DoorWrite("\xFE");
-    WriteEntry(file, CurrentEntry);
+    WriteEntry(file, Records.CurrentEntry);
   }
   Put(file, "");
   Put(file, ListingClosingLine());
@@ -107,8 +107,10 @@ struct ProtocolChoice {
 
 ProtocolChoice ChooseListingProtocol() {
   const ProtocolChoice choices[] = {
-      {'Z', "Zmodem", &Settings.ZModemCmd},   {'Y', "Ymodem", &Settings.YModemCmd},
-      {'X', "Xmodem", &Settings.XModemCmd},   {'G', "Ymodem-G", &Settings.YModemGCmd},
+      {'Z', "Zmodem", &Records.Settings.ZModemCmd},
+      {'Y', "Ymodem", &Records.Settings.YModemCmd},
+      {'X', "Xmodem", &Records.Settings.XModemCmd},
+      {'G', "Ymodem-G", &Records.Settings.YModemGCmd},
       {'Q', "Quit", nullptr},
   };
   ColorCyan();
@@ -178,9 +180,9 @@ void SendListing() {
   // The caller's screen stays as it is; only the driver's local display needs room.
   ClearWindow(Emulator.CurrentAttr);
   SetUnloggedFailure({"Error on transfer of QBOXALL.ZIP"});
-  bool failed = RunProgram(Settings.DriverName, CutText(" port " + NumberToText(CallerInfo.ComPort) +
-                                                        " " + *choice.Command + " " + WorkDir() +
-                                                        "\\qboxall.zip"));
+  bool failed = RunProgram(Records.Settings.DriverName,
+                           CutText(" port " + NumberToText(CallerInfo.ComPort) + " " +
+                                   *choice.Command + " " + WorkDir() + "\\qboxall.zip"));
   DoorNewLines(4);
   ColorRed();
   DoorWriteLn(failed ? "Error on Transfer!" : "Transfer Successful!");

@@ -36,7 +36,7 @@ void ShowBasketMenu() {
 
 // Asked only when the sysop lets callers log off after a download.
 bool LogoffChoice() {
-  if (!Settings.LogoffToggle) return false;
+  if (!Records.Settings.LogoffToggle) return false;
   DoorNewLine();
   WriteFieldLabel(" Logoff after download ");
   char key = HotKeyPrompt("YN");

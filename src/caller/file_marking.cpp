@@ -54,8 +54,8 @@ void MarkFromList(uint8_t shown) {
     int number = TextToNumber(answer);
     if (number < 1 || number > shown)
       RedPause("Number out of range...  try again", 1000);
-    else if (static_cast<size_t>(number) <= PageEntries.size())
-      MarkChosenEntry(PageEntries[number - 1]);
+    else if (static_cast<size_t>(number) <= ListPage.PageEntries.size())
+      MarkChosenEntry(ListPage.PageEntries[number - 1]);
   }
-  ShowPage(PageStart, PageEnd);
+  ShowPage(ListPage.PageStart, ListPage.PageEnd);
 }

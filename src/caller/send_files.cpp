@@ -42,9 +42,9 @@ std::string DriverArguments(const std::string& command, const std::string& files
 
 const std::string& BatchCommand() {
   switch (Call.CurrentProtocol) {
-    case 'y': return Settings.YModemCmd;
-    case 'g': return Settings.YModemGCmd;
-    default: return Settings.ZModemCmd;
+    case 'y': return Records.Settings.YModemCmd;
+    case 'g': return Records.Settings.YModemGCmd;
+    default: return Records.Settings.ZModemCmd;
   }
 }
 
@@ -55,10 +55,10 @@ std::string ProtocolLine() { return "Protocol " + ProtocolName(Call.CurrentProto
 std::vector<std::string> MarkedNames() {
   CountMarkEntries();
   std::vector<std::string> names;
-  for (int32_t i = 1; i <= MarkCount; ++i) {
-    ReadMarkEntry(i, CurrentMark);
-    if (!CurrentMark.Deleted && !FileOffline(CurrentMark.FileName))
-      names.push_back(CurrentMark.FileName);
+  for (int32_t i = 1; i <= Records.MarkCount; ++i) {
+    ReadMarkEntry(i, Records.CurrentMark);
+    if (!Records.CurrentMark.Deleted && !FileOffline(Records.CurrentMark.FileName))
+      names.push_back(Records.CurrentMark.FileName);
   }
   return names;
 }
@@ -121,7 +121,8 @@ void SendOneByXModem(const std::vector<std::string>& names, size_t index) {
   const std::string& fileName = names[index];
   SetUnloggedFailure(XModemFailure(names, index));
   Announce(CutText("Sending " + fileName + ", prepare for download"));
-  bool failed = RunProgram(Settings.DriverName, DriverArguments(Settings.XModemCmd, fileName));
+  bool failed = RunProgram(Records.Settings.DriverName,
+                           DriverArguments(Records.Settings.XModemCmd, fileName));
   // Only the catalogue's flags go after a success; the marks file still lists the files
   // yet to send.
   Verdict(failed, 1000,
@@ -132,7 +133,7 @@ void SendOneByXModem(const std::vector<std::string>& names, size_t index) {
 
 void SendBatch(const std::vector<std::string>& names) {
   Announce("Sending marked file(s), prepare for download");
-  bool failed = RunProgram(Settings.DriverName, DriverArguments(BatchCommand(), "*.*"));
+  bool failed = RunProgram(Records.Settings.DriverName, DriverArguments(BatchCommand(), "*.*"));
   Verdict(failed, 500, failed ? BatchFailure(names) : BatchSuccess(names));
 }
 

@@ -13,8 +13,11 @@ struct CallerMark {
   std::string Password;
 };
 
-// By slot: a slot holds one entry at a time, so it carries at most one mark that holds.
-std::map<int32_t, CallerMark> Marks;
+struct CallerMarksState {
+  // By slot: a slot holds one entry at a time, so it carries at most one mark that holds.
+  std::map<int32_t, CallerMark> BySlot;
+};
+CallerMarksState CallerMarks;
 
 CallerMark MarkOf(const FileEntry& entry) {
   return {entry.RecordNo, entry.FileName, entry.Password};
@@ -43,20 +46,20 @@ bool WriteFlag(const CallerMark& mark, bool marked) {
 }  // namespace
 
 bool MarkedByCaller(const FileEntry& entry) {
-  auto found = Marks.find(entry.RecordNo);
-  return found != Marks.end() && Holds(entry, found->second);
+  auto found = CallerMarks.BySlot.find(entry.RecordNo);
+  return found != CallerMarks.BySlot.end() && Holds(entry, found->second);
 }
 
 bool MarkForCaller(const FileEntry& entry) {
   CallerMark mark = MarkOf(entry);
   if (!WriteFlag(mark, true)) return false;
-  Marks.insert_or_assign(mark.Position, mark);
+  CallerMarks.BySlot.insert_or_assign(mark.Position, mark);
   return true;
 }
 
 void UnmarkForCaller(const FileEntry& entry) {
-  if (MarkedByCaller(entry)) Marks.erase(entry.RecordNo);
+  if (MarkedByCaller(entry)) CallerMarks.BySlot.erase(entry.RecordNo);
   WriteFlag(MarkOf(entry), false);
 }
 
-void ForgetCallerMarks() { Marks.clear(); }
+void ForgetCallerMarks() { CallerMarks = CallerMarksState{}; }

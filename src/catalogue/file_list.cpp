@@ -13,10 +13,7 @@
 #include "util/file_helpers.h"
 #include "util/text_helpers.h"
 
-int32_t PageStart = 1;
-int32_t PageEnd = 0;
-uint8_t PageCounter = 0;
-std::vector<FileEntry> PageEntries;
+ListPageState ListPage;
 
 namespace {
 
@@ -54,21 +51,21 @@ bool AnswerPagePrompt(MarkStep markFromList, bool lastPage) {
       default:
         DoorWriteLn("Mark");
         Delay(250);
-        markFromList(PageCounter);
+        markFromList(ListPage.PageCounter);
         break;
     }
   }
 }
 
 void StartPage() {
-  PageCounter = 0;
-  PageEntries.clear();
+  ListPage.PageCounter = 0;
+  ListPage.PageEntries.clear();
 }
 
-void NumberEntry() {
-  ++PageCounter;
-  PageEntries.push_back(CurrentEntry);
-  WriteEntryLines(PageCounter);
+void NumberEntry(const FileEntry& entry) {
+  ++ListPage.PageCounter;
+  ListPage.PageEntries.push_back(entry);
+  WriteEntryLines(entry, ListPage.PageCounter);
 }
 
 std::string LabelText(int number) {
@@ -87,6 +84,8 @@ bool IsGif(const FileEntry& entry) {
 
 }  // namespace
 
+void ResetListPage() { ListPage = ListPageState{}; }
+
 bool VisibleEntry(const FileEntry& entry) {
   return !entry.Deleted && entry.SecLevel <= CallerInfo.SecurityLevel;
 }
@@ -99,9 +98,8 @@ void ListHeader() {
   DoorNewLine();
 }
 
-void WriteEntryLines(int number) {
+void WriteEntryLines(const FileEntry& entry, int number) {
   using enum PcColor;
-  const FileEntry& entry = CurrentEntry;
   bool offline = EntryOffline(entry);
   if (MarkedByCaller(entry)) {
     DoorSetColor(Red, BlinkOnBlack);
@@ -127,8 +125,9 @@ void ShowPage(int32_t first, int32_t last) {
   ListHeader();
   StartPage();
   for (int32_t r = first; r <= last; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (VisibleEntry(CurrentEntry)) NumberEntry();
+    FileEntry& entry = Records.CurrentEntry;
+    ReadFileEntry(r, entry);
+    if (VisibleEntry(entry)) NumberEntry(entry);
   }
   ColorDarkGray();
   DoorWriteLn(Rules(79));
@@ -141,22 +140,23 @@ void ShowFileList(MarkStep markFromList) {
   StartPage();
   // A page that is still empty starts behind the last one, so that a redraw after a
   // marking attempt never shows the previous page, nor reads before record 1.
-  PageStart = 1;
-  const int32_t count = FileCount;
+  ListPage.PageStart = 1;
+  const int32_t count = Records.FileCount;
   for (int32_t r = 1; r <= count; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (VisibleEntry(CurrentEntry)) {
-      if (PageCounter == 0) PageStart = r;
-      NumberEntry();
+    FileEntry& entry = Records.CurrentEntry;
+    ReadFileEntry(r, entry);
+    if (VisibleEntry(entry)) {
+      if (ListPage.PageCounter == 0) ListPage.PageStart = r;
+      NumberEntry(entry);
     }
     if (WhereY() <= 14) continue;
-    PageEnd = r;
+    ListPage.PageEnd = r;
     ColorDarkGray();
     DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
     StartPage();
-    PageStart = r + 1;
+    ListPage.PageStart = r + 1;
   }
-  PageEnd = FileCount;
+  ListPage.PageEnd = Records.FileCount;
   AnswerPagePrompt(markFromList, true);
 }

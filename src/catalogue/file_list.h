@@ -8,15 +8,21 @@
 // The catalogue shown page by page: the caller's list with marking between pages, the
 // sysop's without.
 
-// Record numbers of the first visible entry of the page on screen and of the last
-// record the page covers.
-extern int32_t PageStart;
-extern int32_t PageEnd;
-// Visible entries on the current page, from 1: the number the caller types to mark one.
-extern uint8_t PageCounter;
-// The entries numbered on the current page, as they were shown: another node may change
-// the catalogue before the caller picks one.
-extern std::vector<FileEntry> PageEntries;
+// The page on screen, which lives as long as the program.
+struct ListPageState {
+  // Record numbers of the first visible entry of the page and of the last record it covers.
+  int32_t PageStart = 1;
+  int32_t PageEnd = 0;
+  // Visible entries on the page, from 1: the number the caller types to mark one.
+  uint8_t PageCounter = 0;
+  // The entries numbered on the page, as they were shown: another node may change the
+  // catalogue before the caller picks one.
+  std::vector<FileEntry> PageEntries;
+};
+extern ListPageState ListPage;
+
+// No page shown yet.
+void ResetListPage();
 
 // In use and not above the caller's security level.
 bool VisibleEntry(const FileEntry& entry);
@@ -28,5 +34,5 @@ using MarkStep = void (*)(uint8_t shown);
 void ShowFileList(MarkStep markFromList);
 void ShowPage(int32_t first, int32_t last);
 void ListHeader();
-// Writes CurrentEntry with the page number given.
-void WriteEntryLines(int number);
+// Writes the entry with the page number given.
+void WriteEntryLines(const FileEntry& entry, int number);

@@ -10,16 +10,11 @@
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 
-MarkEntry CurrentMark;
-int32_t MarkCount = 0;
-
 namespace {
-
-std::vector<MarkEntry> Basket;
 
 int WriteMarksFile() {
   std::string bytes;
-  for (const MarkEntry& mark : Basket) {
+  for (const MarkEntry& mark : Records.Basket) {
     MarkEntryBytes record = EncodeMarkEntry(mark);
     bytes.append(record.begin(), record.end());
   }
@@ -32,11 +27,11 @@ int WriteMarksFile() {
 
 }  // namespace
 
-void CountMarkEntries() { MarkCount = static_cast<int32_t>(Basket.size()); }
+void CountMarkEntries() { Records.MarkCount = static_cast<int32_t>(Records.Basket.size()); }
 
 void ReadMarkEntry(int32_t n, MarkEntry& destination) {
-  if (n >= 1 && n <= static_cast<int32_t>(Basket.size())) {
-    destination = Basket[n - 1];
+  if (n >= 1 && n <= static_cast<int32_t>(Records.Basket.size())) {
+    destination = Records.Basket[n - 1];
     return;
   }
   destination = MarkEntry{};
@@ -44,28 +39,30 @@ void ReadMarkEntry(int32_t n, MarkEntry& destination) {
 }
 
 void WriteMarkEntry(const MarkEntry& mark) {
+  std::vector<MarkEntry>& basket = Records.Basket;
   auto position = static_cast<size_t>(mark.RecordNo);
-  while (Basket.size() <= position) {
-    Basket.emplace_back();
-    Basket.back().RecordNo = static_cast<int32_t>(Basket.size() - 1);
+  while (basket.size() <= position) {
+    basket.emplace_back();
+    basket.back().RecordNo = static_cast<int32_t>(basket.size() - 1);
   }
-  Basket[position] = mark;
+  basket[position] = mark;
   CheckDos(WriteMarksFile());
 }
 
 void DefaultMarkEntry(int32_t position) {
-  CurrentMark = MarkEntry{};
-  CurrentMark.RecordNo = position;
+  Records.CurrentMark = MarkEntry{};
+  Records.CurrentMark.RecordNo = position;
 }
 
 void ResetMarks(const std::vector<std::string>& fileNames) {
   DefaultMarkEntry(0);
-  Basket.assign(1, CurrentMark);
+  std::vector<MarkEntry>& basket = Records.Basket;
+  basket.assign(1, Records.CurrentMark);
   for (size_t i = 0; i < fileNames.size(); ++i) {
-    if (i > 0) Basket.emplace_back();
-    Basket[i].RecordNo = static_cast<int32_t>(i);
-    Basket[i].FileName = fileNames[i];
-    Basket[i].Deleted = false;
+    if (i > 0) basket.emplace_back();
+    basket[i].RecordNo = static_cast<int32_t>(i);
+    basket[i].FileName = fileNames[i];
+    basket[i].Deleted = false;
   }
   CheckDos(WriteMarksFile());
 }

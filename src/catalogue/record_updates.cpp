@@ -53,11 +53,11 @@ bool AddFileEntry(FileEntry& entry) {
 // every settings failure passes without a word.
 void UpdateSettings(const std::function<void(DoorSettings&)>& change) {
   HoldingBusyLock(SettingsPath, [&] {
-    DoorSettings record = Settings;
+    DoorSettings record = Records.Settings;
     ReadSettings(1, record);
     change(record);
     DoorSettingsBytes bytes = EncodeSettings(record);
     return WriteRecord(SettingsPath, DoorSettingsSize, 0, bytes.data());
   });
-  change(Settings);
+  change(Records.Settings);
 }

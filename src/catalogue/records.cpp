@@ -13,9 +13,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 
-FileEntry CurrentEntry;
-DoorSettings Settings;
-int32_t FileCount = 0;
+RecordsState Records;
 
 const char* const CataloguePath = "data\\Stats.Dat";
 const char* const SettingsPath = "data\\Stats2.Dat";
@@ -46,6 +44,8 @@ int CreateWithRecord(const char* path, const uint8_t* bytes, int size) {
 }
 
 }  // namespace
+
+void ResetRecords() { Records = RecordsState{}; }
 
 int WriteAndClose(DosFile& file, const void* bytes, uint32_t size) {
   uint32_t done = 0;
@@ -79,7 +79,7 @@ int StoreFileEntry(const FileEntry& entry) {
 }
 
 void CountFileEntries() {
-  FileCount = std::max<int32_t>(RecordsOrMissing(CataloguePath, FileEntrySize), 0);
+  Records.FileCount = std::max<int32_t>(RecordsOrMissing(CataloguePath, FileEntrySize), 0);
 }
 
 void ReadFileEntry(int32_t n, FileEntry& destination) {
@@ -87,8 +87,8 @@ void ReadFileEntry(int32_t n, FileEntry& destination) {
 }
 
 void DefaultFileEntry(int32_t position) {
-  CurrentEntry = FileEntry{};
-  CurrentEntry.RecordNo = position;
+  Records.CurrentEntry = FileEntry{};
+  Records.CurrentEntry.RecordNo = position;
 }
 
 // A file that opens but holds no whole record is left as it is: there is no first record
@@ -96,12 +96,12 @@ void DefaultFileEntry(int32_t position) {
 void EnsureCatalogue() {
   int32_t records = RecordsOrMissing(CataloguePath, FileEntrySize);
   if (records > 0) {
-    ReadFileEntry(1, CurrentEntry);
+    ReadFileEntry(1, Records.CurrentEntry);
     return;
   }
   DefaultFileEntry(0);
   if (records == 0) return;
-  FileEntryBytes bytes = EncodeFileEntry(CurrentEntry);
+  FileEntryBytes bytes = EncodeFileEntry(Records.CurrentEntry);
   CheckDos(CreateWithRecord(CataloguePath, bytes.data(), FileEntrySize));
 }
 
@@ -118,9 +118,7 @@ bool ReadSettings(int32_t n, DoorSettings& destination) {
   return true;
 }
 
-void DefaultSettings() {
-  Settings = DoorSettings{};
-}
+void DefaultSettings() { Records.Settings = DoorSettings{}; }
 
 // The defaults go in first so that a settings file too short to read, or holding no
 // sound record, leaves the safe ones in force rather than whatever the record held.
@@ -129,8 +127,8 @@ bool EnsureSettings() {
   bool opened = false;
   CountRecords(SettingsPath, DoorSettingsSize, count, opened);
   DefaultSettings();
-  if (opened) return ReadSettings(1, Settings);
-  DoorSettingsBytes bytes = EncodeSettings(Settings);
+  if (opened) return ReadSettings(1, Records.Settings);
+  DoorSettingsBytes bytes = EncodeSettings(Records.Settings);
   CreateWithRecord(SettingsPath, bytes.data(), DoorSettingsSize);
   return true;
 }

@@ -52,11 +52,19 @@ struct MarkEntry {
   uint8_t Reserved21 = 0;
 };
 
-extern FileEntry CurrentEntry;
-extern DoorSettings Settings;
-extern MarkEntry CurrentMark;
-extern int32_t FileCount;
-extern int32_t MarkCount;
+// The records of the call in memory.
+struct RecordsState {
+  FileEntry CurrentEntry;  // the buffer the catalogue's records are read into and written from
+  DoorSettings Settings;   // held for the whole call, written back after each change
+  MarkEntry CurrentMark;
+  int32_t FileCount = 0;  // records in the catalogue and the marks file, as last counted
+  int32_t MarkCount = 0;
+  std::vector<MarkEntry> Basket;  // the marks of this call, which the marks file is written from
+};
+extern RecordsState Records;
+
+// The records as the program starts: nothing read, nothing marked.
+void ResetRecords();
 
 // Catalogue. Several nodes share it: every change is made to the record as the file
 // holds it at the moment of writing, under the busy flag, never from a copy read earlier.

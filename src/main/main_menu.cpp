@@ -77,7 +77,7 @@ void ShowConnectionInfo() {
   DoorWriteLn("Comport = " + port);
   DoorWriteLn("Node    = " + NumberToText(CallerInfo.NodeNumber));
   DoorWriteLn("BPS     = " + NumberToText(CallerInfo.BaudRate));
-  DoorWriteLn(CutText("DSZ/GSZ = " + Settings.DriverName + " port " + port));
+  DoorWriteLn(CutText("DSZ/GSZ = " + Records.Settings.DriverName + " port " + port));
   DoorNewLines(4);
   PausePrompt();
 }

@@ -41,9 +41,9 @@ bool ClearFlag(FileEntry& entry) {
 // this clears the flags of calls still going on elsewhere too; each of those goes by its
 // own list of marks, never by the flags.
 void ClearLeftoverMarks() {
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (CurrentEntry.Marked) UpdateFileEntry(r - 1, ClearFlag);
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, Records.CurrentEntry);
+    if (Records.CurrentEntry.Marked) UpdateFileEntry(r - 1, ClearFlag);
   }
 }
 
@@ -98,6 +98,7 @@ void PrepareCall() {
   CountFileEntries();
   ClearLeftoverMarks();
   // The person at the door's own keyboard is the sysop, whatever level the settings ask.
-  if (CallerInfo.SecurityLevel >= Settings.SysopSecLevel || LocalLogon()) Call.SysopAccess = true;
+  if (CallerInfo.SecurityLevel >= Records.Settings.SysopSecLevel || LocalLogon())
+    Call.SysopAccess = true;
   Call.CurrentProtocol = 'z';
 }

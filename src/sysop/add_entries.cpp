@@ -22,7 +22,7 @@ constexpr int DescLines = 10;
 bool AlreadyCatalogued(const std::string& name) {
   CountFileEntries();
   FileEntry entry;
-  for (int32_t r = 1; r <= FileCount; ++r) {
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
     ReadFileEntry(r, entry);
     if (!entry.Deleted && UpperText(entry.FileName) == UpperText(name)) return true;
   }
@@ -47,47 +47,47 @@ void AlreadyInDatabase() {
   RedPause("That file is already in the database!", 1500);
 }
 
-void AskSecLevel() {
+void AskSecLevel(FileEntry& entry) {
   WriteLabelLn("Enter LOWEST security level allowed to DL this file ");
-  CurrentEntry.SecLevel = TextToNumber(AskLine(4));
+  entry.SecLevel = TextToNumber(AskLine(4));
 }
 
-void AskPassword() {
+void AskPassword(FileEntry& entry) {
   WriteKeyWords(PromptKeys, {{.Rest = "Password "}, {"[", "ENTER", "] ", "for none"}});
   DoorNewLine();
-  CurrentEntry.Password = UpperText(AskLine(10));
+  entry.Password = UpperText(AskLine(10));
 }
 
 // Typed lines stop at 40 characters, though the field holds the 45 of a FILE_ID.DIZ.
-void TypeDescription() {
+void TypeDescription(FileEntry& entry) {
   for (int k = 1; k <= DescLines; ++k) {
     WriteKeyWords(PromptKeys, {{.Rest = "Enter Description line "},
                                {"[", NumberToText(k) + "/10", "]", ", 45 chars. max. "}});
     DoorNewLine();
     std::string line = AskLine(40);
     if (line.empty()) return;
-    CurrentEntry.Desc[k - 1] = line;
+    entry.Desc[k - 1] = line;
   }
 }
 
-void TakeDescription() {
+void TakeDescription(FileEntry& entry) {
   WriteLabel("Searching for FILE_ID.DIZ...");
   CheckDos(DosChangeDir("files"));
-  bool found = ExtractFileIdDiz(CurrentEntry.FileName);
+  bool found = ExtractFileIdDiz(entry.FileName, entry);
   ColorWhite();
   DoorWriteLn(found ? "Found!" : "NOT found!");
-  if (!found) TypeDescription();
+  if (!found) TypeDescription(entry);
   CheckDos(DosChangeDir(".."));
 }
 
-void ReviewAndWrite() {
+void ReviewAndWrite(FileEntry& entry) {
   DoorClearScreenWhite();
-  WriteEntryFields();
+  WriteEntryFields(entry);
   DoorNewLine();
   WriteLabel("Is this ok ");
   WriteYesNo();
   if (!AnswerYes()) return;
-  if (!AddFileEntry(CurrentEntry)) AlreadyInDatabase();  // another node added it meanwhile
+  if (!AddFileEntry(entry)) AlreadyInDatabase();  // another node added it meanwhile
   CountFileEntries();
 }
 
@@ -108,11 +108,11 @@ bool AddOneEntry() {
     return true;
   }
   if (!PresentOrConfirmed(name)) return true;
-  NewEntry(name);
-  AskSecLevel();
-  AskPassword();
-  TakeDescription();
-  ReviewAndWrite();
+  FileEntry entry = NewEntry(name);
+  AskSecLevel(entry);
+  AskPassword(entry);
+  TakeDescription(entry);
+  ReviewAndWrite(entry);
   return true;
 }
 
@@ -120,10 +120,11 @@ bool AddOneEntry() {
 
 // The slot is chosen when the entry is written, from the catalogue as it is then: another
 // node may have taken the free one, or appended, while the sysop typed.
-void NewEntry(const std::string& name) {
-  DefaultFileEntry(0);
-  CurrentEntry.FileName = UpperText(name).substr(0, 12);
-  CurrentEntry.Deleted = false;
+FileEntry NewEntry(const std::string& name) {
+  FileEntry entry;
+  entry.FileName = UpperText(name).substr(0, 12);
+  entry.Deleted = false;
+  return entry;
 }
 
 void AddEntries() {

@@ -33,21 +33,20 @@ std::string AskField(const std::string& label, int maximum) {
   return input;
 }
 
-void EditFields() {
+void EditFields(FileEntry& entry) {
   if (std::string name = AskField("Filename ", 12); !name.empty()) {
     if (PlainFileName(name))
-      CurrentEntry.FileName = name;
+      entry.FileName = name;
     else
       RefuseFileName();
   }
   for (int k = 1; k <= 10; ++k) {
-    if (std::string line = AskField(DescLabel(k), 40); !line.empty())
-      CurrentEntry.Desc[k - 1] = line;
+    if (std::string line = AskField(DescLabel(k), 40); !line.empty()) entry.Desc[k - 1] = line;
   }
   if (std::string level = AskField("SecLevel ", 4); !level.empty())
-    CurrentEntry.SecLevel = TextToNumber(level);
+    entry.SecLevel = TextToNumber(level);
   if (std::string password = AskField("Password ", 10); !password.empty())
-    CurrentEntry.Password = UpperText(password);
+    entry.Password = UpperText(password);
 }
 
 void EntryGone() {
@@ -104,19 +103,20 @@ void EditEntry() {
     if (name != "?") break;
     ShowFileList(nullptr);
   }
-  if (!FindEntry(name)) return;
-  const FileEntry found = CurrentEntry;
+  FileEntry& edited = Records.CurrentEntry;
+  if (!FindEntry(name, edited)) return;
+  const FileEntry found = edited;
   DoorClearScreenWhite();
-  ShowEntry();
+  ShowEntry(edited);
   WriteKeyWords(PromptKeys, {{"[", "Enter", "] ", "to keep current info."}});
   DoorNewLine();
-  EditFields();
+  EditFields(edited);
   DoorClearScreenWhite();
-  ShowEntry();
+  ShowEntry(edited);
   DoorNewLine();
   WriteLabel("This ok ");
   WriteYesNo();
-  if (AnswerYes() && !WriteEdits(found, CurrentEntry)) EntryGone();
+  if (AnswerYes() && !WriteEdits(found, edited)) EntryGone();
 }
 
 void DeleteEntry() {
@@ -127,18 +127,19 @@ void DeleteEntry() {
     ShowFileList(nullptr);
     return;
   }
-  if (!FindEntry(name)) return;
+  FileEntry& found = Records.CurrentEntry;
+  if (!FindEntry(name, found)) return;
   DoorClearScreenWhite();
-  WriteEntryFields();
+  WriteEntryFields(found);
   DoorNewLine();
   WriteLabel("Delete this entry ");
   WriteYesNo();
   if (!AnswerYes()) return;
-  if (!WriteDeletion(CurrentEntry)) {
+  if (!WriteDeletion(found)) {
     EntryGone();
     return;
   }
-  CurrentEntry.Deleted = true;
+  found.Deleted = true;
   CountFileEntries();
   OfferFileErase(name);
 }

@@ -5,10 +5,10 @@
 
 // Changing and removing one catalogue entry, named by its file name.
 
-// CurrentEntry's twelve field lines, then two empty lines.
-void ShowEntry();
+// The entry's twelve field lines, then two empty lines.
+void ShowEntry(const FileEntry& entry);
 // The twelve field lines alone.
-void WriteEntryFields();
+void WriteEntryFields(const FileEntry& entry);
 // "Desc1    " to "Desc10   ".
 std::string DescLabel(int k);
 
@@ -21,6 +21,6 @@ void DeleteEntry();
 bool WriteEdits(const FileEntry& found, const FileEntry& edited);
 bool WriteDeletion(const FileEntry& found);
 
-// Makes CurrentEntry the first entry in use of that name, compared without regard to
-// case; false when there is none.
-bool FindEntry(const std::string& name);
+// Reads into found the first entry in use of that name, compared without regard to case;
+// false when there is none.
+bool FindEntry(const std::string& name, FileEntry& found);

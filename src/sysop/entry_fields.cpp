@@ -9,25 +9,24 @@
 
 std::string DescLabel(int k) { return AlignLeft("Desc" + NumberToText(k), 9); }
 
-void WriteEntryFields() {
-  WriteField("Filename ", CurrentEntry.FileName);
-  for (int k = 1; k <= 10; ++k) WriteField(DescLabel(k), CurrentEntry.Desc[k - 1]);
-  WriteField("SecLevel ", NumberToText(CurrentEntry.SecLevel));
-  WriteField("Password ", CurrentEntry.Password.empty() ? "None" : CurrentEntry.Password);
+void WriteEntryFields(const FileEntry& entry) {
+  WriteField("Filename ", entry.FileName);
+  for (int k = 1; k <= 10; ++k) WriteField(DescLabel(k), entry.Desc[k - 1]);
+  WriteField("SecLevel ", NumberToText(entry.SecLevel));
+  WriteField("Password ", entry.Password.empty() ? "None" : entry.Password);
 }
 
-void ShowEntry() {
-  WriteEntryFields();
+void ShowEntry(const FileEntry& entry) {
+  WriteEntryFields(entry);
   DoorNewLines(2);
 }
 
-bool FindEntry(const std::string& name) {
+bool FindEntry(const std::string& name, FileEntry& found) {
   CountFileEntries();
-  if (FileCount < 1) return false;
-  for (int32_t r = 1; r <= FileCount; ++r) {
-    ReadFileEntry(r, CurrentEntry);
-    if (!CurrentEntry.Deleted && UpperText(CurrentEntry.FileName) == UpperText(name))
-      return true;
+  if (Records.FileCount < 1) return false;
+  for (int32_t r = 1; r <= Records.FileCount; ++r) {
+    ReadFileEntry(r, found);
+    if (!found.Deleted && UpperText(found.FileName) == UpperText(name)) return true;
   }
   return false;
 }

@@ -31,11 +31,11 @@ const Archiver Archivers[] = {
 
 // Ten lines whatever the file holds: missing ones stay empty, later ones are left. False
 // when there is no file to read under that name (a directory, say).
-bool ReadDescription() {
+bool ReadDescription(FileEntry& entry) {
   TextFile diz;
   if (TextOpenRead(DizName, diz, true) != DosOk) return false;
   DoorClearScreenWhite();
-  for (std::string& line : CurrentEntry.Desc) {
+  for (std::string& line : entry.Desc) {
     CheckDos(TextReadLine(diz, line));
     line = line.substr(0, DescWidth);
   }
@@ -58,13 +58,13 @@ bool FileIdDizCommand(const std::string& fileName, std::string& program, std::st
   return false;
 }
 
-bool ExtractFileIdDiz(const std::string& fileName) {
+bool ExtractFileIdDiz(const std::string& fileName, FileEntry& entry) {
   std::string program, tail;
   if (!FileIdDizCommand(fileName.substr(0, 79), program, tail)) return false;
   // Whether the archiver ran or failed, only the file it leaves counts.
   RunProgram(program, tail);
   RedrawStatusLine();
-  if (!FileExists(DizName) || !ReadDescription()) return false;
+  if (!FileExists(DizName) || !ReadDescription(entry)) return false;
   // A read-only one stays behind; the review shows the sysop what it gave.
   (void)DosErase(DizName);
   return true;

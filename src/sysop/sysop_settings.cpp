@@ -43,7 +43,7 @@ void EditTextSetting(char key) {
   for (const TextSetting& setting : TextSettings) {
     if (setting.Key != key) continue;
     DoorNewLine();
-    WriteField(setting.Current, Settings.*setting.Field);
+    WriteField(setting.Current, Records.Settings.*setting.Field);
     if (setting.ProtocolLine) {
       // The door puts the port into the command line itself when a transfer runs.
       ColorLightRed();
@@ -61,7 +61,7 @@ void EditTextSetting(char key) {
 void EditSysopLevel() {
   DoorNewLine();
   WriteField(std::string(15, ' ') + "Current Sysop Security level is ",
-             NumberToText(Settings.SysopSecLevel));
+             NumberToText(Records.Settings.SysopSecLevel));
   WriteLabel(std::string(25, ' ') + "Enter new SecLevel ");
   std::string input = AskLine(3);
   if (input.empty()) return;
@@ -75,7 +75,7 @@ void EditSysopLevel() {
 }
 
 void ToggleLogoff() {
-  bool logoff = !Settings.LogoffToggle;
+  bool logoff = !Records.Settings.LogoffToggle;
   DoorNewLine();
   WriteLabelLn(logoff ? "Logoff status toggled ON" : "Logoff status toggled OFF");
   Delay(500);

@@ -75,15 +75,15 @@ class CatalogueTest : public HaltFailsTest {
     for (size_t i = 0; i < entries.size(); ++i) {
       const TestEntry& e = entries[i];
       DefaultFileEntry(static_cast<int32_t>(i));
-      CurrentEntry.FileName = e.Name;
-      for (size_t k = 0; k < e.Desc.size() && k < 10; ++k) CurrentEntry.Desc[k] = e.Desc[k];
-      CurrentEntry.SecLevel = e.SecLevel;
-      CurrentEntry.Password = e.Password;
+      Records.CurrentEntry.FileName = e.Name;
+      for (size_t k = 0; k < e.Desc.size() && k < 10; ++k) Records.CurrentEntry.Desc[k] = e.Desc[k];
+      Records.CurrentEntry.SecLevel = e.SecLevel;
+      Records.CurrentEntry.Password = e.Password;
       // A free slot's flag is only laid down: no caller can mark a deleted entry.
-      CurrentEntry.Marked = e.MarkedElsewhere || (e.Marked && e.Free);
-      CurrentEntry.Deleted = e.Free;
-      PutFileEntry(CurrentEntry);
-      if (e.Marked && !e.Free) MarkForCaller(CurrentEntry);
+      Records.CurrentEntry.Marked = e.MarkedElsewhere || (e.Marked && e.Free);
+      Records.CurrentEntry.Deleted = e.Free;
+      PutFileEntry(Records.CurrentEntry);
+      if (e.Marked && !e.Free) MarkForCaller(Records.CurrentEntry);
     }
   }
 
@@ -101,7 +101,7 @@ class CatalogueTest : public HaltFailsTest {
   static std::vector<bool> MarkedFlags() {
     CountFileEntries();
     std::vector<bool> flags;
-    for (int32_t r = 1; r <= FileCount; ++r) flags.push_back(Entry(r).Marked);
+    for (int32_t r = 1; r <= Records.FileCount; ++r) flags.push_back(Entry(r).Marked);
     return flags;
   }
 
@@ -109,7 +109,7 @@ class CatalogueTest : public HaltFailsTest {
   static std::vector<std::string> MarkNames() {
     CountMarkEntries();
     std::vector<std::string> names;
-    for (int32_t i = 1; i <= MarkCount; ++i) {
+    for (int32_t i = 1; i <= Records.MarkCount; ++i) {
       MarkEntry mark;
       ReadMarkEntry(i, mark);
       if (!mark.Deleted) names.push_back(mark.FileName);

@@ -286,7 +286,7 @@ TEST_F(CatalogueListingTest, AnArchiverThatFailsOffersNothing) {
 }
 
 TEST_F(CatalogueListingTest, ADriverThatCannotBeFound) {
-  Settings.DriverName = "nodriver";
+  Records.Settings.DriverName = "nodriver";
   Build("Z");
   EXPECT_TRUE(ScreenShows("Program file not found"));
   EXPECT_TRUE(ScreenShows("Error on Transfer!"));

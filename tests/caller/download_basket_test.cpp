@@ -24,9 +24,9 @@ void WriteMarks(const std::vector<std::string>& names) {
   ResetMarks({});
   for (size_t i = 0; i < names.size(); ++i) {
     DefaultMarkEntry(static_cast<int32_t>(i));
-    CurrentMark.FileName = names[i];
-    CurrentMark.Deleted = names[i].empty();
-    WriteMarkEntry(CurrentMark);
+    Records.CurrentMark.FileName = names[i];
+    Records.CurrentMark.Deleted = names[i].empty();
+    WriteMarkEntry(Records.CurrentMark);
   }
 }
 
@@ -71,7 +71,7 @@ TEST_F(DownloadBasketTest, RebuildTakesTheMarkedVisibleEntriesInCatalogueOrder) 
   WriteMarks({"", "STALE1.ZIP", "STALE2.ZIP", "STALE3.ZIP"});
   RebuildMarks();
   CountMarkEntries();
-  ASSERT_EQ(MarkCount, 3);
+  ASSERT_EQ(Records.MarkCount, 3);
   const char* expected[] = {"B.ZIP", "D.ZIP", "C.ZIP"};
   for (int32_t i = 1; i <= 3; ++i) {
     MarkEntry mark;
@@ -109,12 +109,12 @@ TEST_F(DownloadBasketTest, RebuildWithoutMarksLeavesOneFreeSlot) {
   WriteMarks({"A.ZIP"});
   RebuildMarks();
   CountMarkEntries();
-  EXPECT_EQ(MarkCount, 1);
+  EXPECT_EQ(Records.MarkCount, 1);
   EXPECT_TRUE(MarkNames().empty());
   std::remove("data/Stats3.Dat");  // and a missing marks file is made again
   RebuildMarks();
   CountMarkEntries();
-  EXPECT_EQ(MarkCount, 1);
+  EXPECT_EQ(Records.MarkCount, 1);
 }
 
 TEST_F(DownloadBasketTest, BasketShowsSizesTimesAndTotals) {
@@ -214,8 +214,8 @@ TEST_F(DownloadBasketTest, ContinueAsksForLogoffOnlyWhenAllowed) {
     SCOPED_TRACE(c.Keys);
     std::remove("activity.log");
     ResetLocalScreen();
-    Settings.LogoffToggle = c.Allowed;
-    Settings.DriverName = "nodriver";  // the sending fails at once, whatever is installed
+    Records.Settings.LogoffToggle = c.Allowed;
+    Records.Settings.DriverName = "nodriver";  // the sending fails at once, whatever is installed
     Keys(c.Keys);
     DownloadBasket();
     EXPECT_FALSE(KeysLeft());
@@ -271,7 +271,7 @@ TEST_F(DownloadBasketTest, AddingAFile) {
     }
     bool added = c.Marked != std::vector<bool>(5, false);
     CountMarkEntries();
-    EXPECT_EQ(MarkCount, added ? 2 : 1);
+    EXPECT_EQ(Records.MarkCount, added ? 2 : 1);
     if (added) {
       MarkEntry mark;
       ReadMarkEntry(2, mark);  // appended behind the free slot
@@ -304,7 +304,7 @@ TEST_F(DownloadBasketTest, DeletingAFile) {
   DeleteMark();
   EXPECT_EQ(MarkNames(), std::vector<std::string>{"A.ZIP"});
   CountMarkEntries();
-  EXPECT_EQ(MarkCount, 2);  // the slot stays, free
+  EXPECT_EQ(Records.MarkCount, 2);  // the slot stays, free
   EXPECT_EQ(MarkedFlags(), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(ElapsedMs(), 0);
 

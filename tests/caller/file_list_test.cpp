@@ -100,17 +100,17 @@ TEST_F(FileList, EntryLineColumns) {
   for (const Case& c : cases) {
     ResetLocalScreen();
     ForgetCallerMarks();
-    CurrentEntry = FileEntry{};
-    CurrentEntry.FileName = c.Name;
-    CurrentEntry.Deleted = false;
-    CurrentEntry.Password = c.Password;
-    CurrentEntry.Desc[0] = c.Desc;
+    FileEntry entry;
+    entry.FileName = c.Name;
+    entry.Deleted = false;
+    entry.Password = c.Password;
+    entry.Desc[0] = c.Desc;
     // Every flag is set, as callers on other nodes may leave them: only this caller's
     // marks show.
-    CurrentEntry.Marked = true;
-    PutFileEntry(CurrentEntry);
-    if (c.Marked) MarkForCaller(CurrentEntry);
-    WriteEntryLines(c.Number);
+    entry.Marked = true;
+    PutFileEntry(entry);
+    if (c.Marked) MarkForCaller(entry);
+    WriteEntryLines(entry, c.Number);
     EXPECT_EQ(Row(1), c.Expected);
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(WhereY(), 2);
@@ -119,14 +119,14 @@ TEST_F(FileList, EntryLineColumns) {
 
 TEST_F(FileList, EntryLineColours) {
   AddFile("GAME.ZIP", 5);
-  CurrentEntry = FileEntry{};
-  CurrentEntry.FileName = "GAME.ZIP";
-  CurrentEntry.Deleted = false;
-  CurrentEntry.Password = "pw";
-  CurrentEntry.Desc[0] = "A game";
-  PutFileEntry(CurrentEntry);
-  MarkForCaller(CurrentEntry);
-  WriteEntryLines(1);
+  FileEntry entry;
+  entry.FileName = "GAME.ZIP";
+  entry.Deleted = false;
+  entry.Password = "pw";
+  entry.Desc[0] = "A game";
+  PutFileEntry(entry);
+  MarkForCaller(entry);
+  WriteEntryLines(entry, 1);
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x84);   // blinking red mark
   EXPECT_EQ(ScreenAttrAt(2, 1), 0x0F);   // label
   EXPECT_EQ(ScreenAttrAt(7, 1), 0x03);   // name
@@ -137,12 +137,12 @@ TEST_F(FileList, EntryLineColours) {
 
 TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
   WriteTestFile("files/pic.gif", GifHeader(320, 200, 0xF7));
-  CurrentEntry = FileEntry{};
-  CurrentEntry.FileName = "pic.gif";
-  CurrentEntry.Desc[0] = "one";
-  CurrentEntry.Desc[2] = "three";
-  CurrentEntry.Desc[9] = "ten";
-  WriteEntryLines(1);
+  FileEntry entry;
+  entry.FileName = "pic.gif";
+  entry.Desc[0] = "one";
+  entry.Desc[2] = "three";
+  entry.Desc[9] = "ten";
+  WriteEntryLines(entry, 1);
   const std::string indent(33, ' ');
   EXPECT_EQ(Row(1).substr(33), "one");
   EXPECT_EQ(Row(2), indent + "three");
@@ -153,8 +153,8 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
   for (const char* name : {"GONE.GIF", "SHORT.GIF"}) {  // offline, and too short for a header
     WriteTestFile("files/SHORT.GIF", GifHeader(320, 200, 0xF7).substr(0, 12));
     ResetLocalScreen();
-    CurrentEntry.FileName = name;
-    WriteEntryLines(1);
+    entry.FileName = name;
+    WriteEntryLines(entry, 1);
     EXPECT_EQ(Row(4), "") << name;
   }
 }
@@ -209,8 +209,8 @@ TEST_F(FileList, FirstPageBreaksOnceTheCursorPassesRow14) {
   // "N" ends the list at once: no final prompt follows.
   EXPECT_EQ(Row(16), MarkPrompt + "No");
   EXPECT_EQ(Row(17), "");
-  EXPECT_EQ(PageStart, 1);
-  EXPECT_EQ(PageEnd, 13);
+  EXPECT_EQ(ListPage.PageStart, 1);
+  EXPECT_EQ(ListPage.PageEnd, 13);
   EXPECT_FALSE(KeysLeft());
 }
 
@@ -228,8 +228,8 @@ TEST_F(FileList, NextPageRestartsNumberingAndMarksByIt) {
   std::vector<bool> expected(20, false);
   expected[14] = true;
   EXPECT_EQ(MarkedFlags(), expected);
-  EXPECT_EQ(PageStart, 14);
-  EXPECT_EQ(PageEnd, 20);
+  EXPECT_EQ(ListPage.PageStart, 14);
+  EXPECT_EQ(ListPage.PageEnd, 20);
   EXPECT_FALSE(KeysLeft());
 }
 
@@ -338,14 +338,14 @@ TEST_F(FileList, AcceptedMarkings) {
 TEST_F(FileList, TheNumberMarksTheEntryThePageShowedOrNothing) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "NEW.ZIP"}) AddFile(name, 1);
   WriteCatalogue({Named("A.ZIP"), Named("B.ZIP"), Named("C.ZIP")});
-  PageStart = 1;
-  PageEnd = 3;
+  ListPage.PageStart = 1;
+  ListPage.PageEnd = 3;
   ShowPage(1, 3);
   FileEntry b = Entry(2);
   b.Deleted = true;
   PutFileEntry(b);
   Keys("2\r");
-  MarkFromList(PageCounter);
+  MarkFromList(ListPage.PageCounter);
   EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(Row(3).substr(0, 11), " [ 2] C.ZIP");
 
@@ -357,7 +357,7 @@ TEST_F(FileList, TheNumberMarksTheEntryThePageShowedOrNothing) {
   c.Deleted = false;
   PutFileEntry(c);
   Keys("2\r");
-  MarkFromList(PageCounter);
+  MarkFromList(ListPage.PageCounter);
   EXPECT_EQ(MarkedFlags(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(Row(3).substr(0, 13), " [ 2] NEW.ZIP");
   EXPECT_FALSE(KeysLeft());
@@ -370,7 +370,7 @@ TEST_F(FileList, ShowPageRedrawsTheRangeWithoutBreaking) {
   EXPECT_EQ(Row(2).substr(0, 13), " [ 1] F02.ZIP");
   EXPECT_EQ(Row(16).substr(0, 13), " [15] F16.ZIP");
   EXPECT_EQ(Row(17), Rule79);
-  EXPECT_EQ(PageCounter, 15);
+  EXPECT_EQ(ListPage.PageCounter, 15);
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ class SendFilesTest : public CatalogueTest {
     int32_t position = 0;
     for (const char* name : {"A.ZIP", "", "B.ZIP", "C.ZIP"}) {
       DefaultMarkEntry(position++);
-      CurrentMark.FileName = name;
-      CurrentMark.Deleted = *name == '\0';
-      WriteMarkEntry(CurrentMark);
+      Records.CurrentMark.FileName = name;
+      Records.CurrentMark.Deleted = *name == '\0';
+      WriteMarkEntry(Records.CurrentMark);
     }
   }
 

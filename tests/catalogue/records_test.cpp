@@ -120,13 +120,13 @@ TEST_F(RecordsTest, FreshDataDirectoryGetsOneFreeSlotFilesAndDefaultSettings) {
 
   CountFileEntries();
   CountMarkEntries();
-  EXPECT_EQ(FileCount, 1);
-  EXPECT_EQ(MarkCount, 1);
-  EXPECT_TRUE(CurrentEntry.Deleted);
-  EXPECT_EQ(CurrentEntry.RecordNo, 0);
-  EXPECT_TRUE(CurrentMark.Deleted);
-  EXPECT_EQ(Settings.SysopSecLevel, 32767);
-  EXPECT_EQ(Settings.YModemGCmd, "sb -g");
+  EXPECT_EQ(Records.FileCount, 1);
+  EXPECT_EQ(Records.MarkCount, 1);
+  EXPECT_TRUE(Records.CurrentEntry.Deleted);
+  EXPECT_EQ(Records.CurrentEntry.RecordNo, 0);
+  EXPECT_TRUE(Records.CurrentMark.Deleted);
+  EXPECT_EQ(Records.Settings.SysopSecLevel, 32767);
+  EXPECT_EQ(Records.Settings.YModemGCmd, "sb -g");
   EXPECT_FALSE(FileExists(FlagFile));
 }
 
@@ -139,12 +139,12 @@ TEST_F(RecordsTest, ExistingFilesAreReadAsTheyAreAndLeftUntouched) {
   EnsureCatalogue();
   EnsureSettings();
 
-  EXPECT_EQ(CurrentEntry.FileName, "GAMES.ZIP");
-  EXPECT_FALSE(CurrentEntry.Deleted);
-  EXPECT_EQ(Settings.SysopSecLevel, 0);
-  EXPECT_FALSE(Settings.LogoffToggle);
-  EXPECT_EQ(Settings.DriverName, "gsz");
-  EXPECT_EQ(Settings.ZModemCmd, "sz");
+  EXPECT_EQ(Records.CurrentEntry.FileName, "GAMES.ZIP");
+  EXPECT_FALSE(Records.CurrentEntry.Deleted);
+  EXPECT_EQ(Records.Settings.SysopSecLevel, 0);
+  EXPECT_FALSE(Records.Settings.LogoffToggle);
+  EXPECT_EQ(Records.Settings.DriverName, "gsz");
+  EXPECT_EQ(Records.Settings.ZModemCmd, "sz");
   EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
   EXPECT_EQ(ReadTestFile(SettingsFile), settings);
 }
@@ -202,9 +202,9 @@ TEST_F(RecordsTest, SettingsAndMarkFieldsRoundTrip) {
 
   ResetMarks({});
   DefaultMarkEntry(0);
-  CurrentMark.FileName = "LONGNAME.ZIP1";
-  CurrentMark.Deleted = false;
-  WriteMarkEntry(CurrentMark);
+  Records.CurrentMark.FileName = "LONGNAME.ZIP1";
+  Records.CurrentMark.Deleted = false;
+  WriteMarkEntry(Records.CurrentMark);
   EXPECT_EQ(ReadTestFile(MarksFile), MarkBytes(0, "LONGNAME.ZIP1").Bytes);
 }
 
@@ -317,7 +317,7 @@ TEST_F(RecordsTest, AnAddTakesTheSlotFreeAtTheMomentOfWriting) {
 // and this call keeps its own view but for its own change.
 TEST_F(RecordsTest, ASettingsChangeKeepsWhatAnotherNodeSetMeanwhile) {
   EnsureSettings();
-  DoorSettings other = Settings;
+  DoorSettings other = Records.Settings;
   other.DriverName = "gsz";
   PutSettings(other);
   UpdateSettings([](DoorSettings& s) { s.ZModemCmd = "sz -w"; });
@@ -325,8 +325,8 @@ TEST_F(RecordsTest, ASettingsChangeKeepsWhatAnotherNodeSetMeanwhile) {
   ReadSettings(1, file);
   EXPECT_EQ(file.DriverName, "gsz");
   EXPECT_EQ(file.ZModemCmd, "sz -w");
-  EXPECT_EQ(Settings.DriverName, "dsz");
-  EXPECT_EQ(Settings.ZModemCmd, "sz -w");
+  EXPECT_EQ(Records.Settings.DriverName, "dsz");
+  EXPECT_EQ(Records.Settings.ZModemCmd, "sz -w");
 }
 
 // A record the file no longer holds (another node changed the file since it was counted)
@@ -356,14 +356,14 @@ TEST_F(RecordsTest, TheMarksFileIsWrittenWholeFromTheCallsBasket) {
   mark.Deleted = true;
   WriteMarkEntry(mark);
   CountMarkEntries();
-  EXPECT_EQ(MarkCount, 2);
+  EXPECT_EQ(Records.MarkCount, 2);
   EXPECT_EQ(ReadTestFile(MarksFile),
             Join({MarkBytes(0, "A.ZIP"), MarkBytes(1, "B.ZIP").Byte(18, 1)}));
   std::remove(MarksFile);
   DefaultMarkEntry(2);
-  CurrentMark.FileName = "C.ZIP";
-  CurrentMark.Deleted = false;
-  WriteMarkEntry(CurrentMark);
+  Records.CurrentMark.FileName = "C.ZIP";
+  Records.CurrentMark.Deleted = false;
+  WriteMarkEntry(Records.CurrentMark);
   EXPECT_EQ(ReadTestFile(MarksFile), Join({MarkBytes(0, "A.ZIP"), MarkBytes(1, "B.ZIP").Byte(18, 1),
                                            MarkBytes(2, "C.ZIP")}));
   ResetMarks({});
@@ -376,7 +376,7 @@ TEST_F(RecordsTest, PartialTrailingRecordIsNotCountedAndNotRewritten) {
   WriteTestFile(CatalogueFile, catalogue);
   CountFileEntries();
   EnsureCatalogue();
-  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(Records.FileCount, 2);
   EXPECT_EQ(ReadTestFile(CatalogueFile), catalogue);
 
   // The next entry appended takes the place of the stray bytes.
@@ -391,15 +391,15 @@ TEST_F(RecordsTest, FilesWithoutAWholeRecordAreLeftAsTheyAre) {
   WriteTestFile(CatalogueFile, "");
   EnsureCatalogue();
   CountFileEntries();
-  EXPECT_EQ(FileCount, 0);
-  EXPECT_TRUE(CurrentEntry.Deleted);
-  EXPECT_EQ(CurrentEntry.RecordNo, 0);
+  EXPECT_EQ(Records.FileCount, 0);
+  EXPECT_TRUE(Records.CurrentEntry.Deleted);
+  EXPECT_EQ(Records.CurrentEntry.RecordNo, 0);
   EXPECT_EQ(ReadTestFile(CatalogueFile), "");
 }
 
 TEST_F(RecordsTest, AMissingCatalogueCountsAsEmpty) {
   CountFileEntries();
-  EXPECT_EQ(FileCount, 0);
+  EXPECT_EQ(Records.FileCount, 0);
 }
 
 // A record the door could have written is read whatever it holds; one it could never
@@ -435,8 +435,8 @@ TEST_F(RecordsTest, SettingsThatDoNotReadSoundLeaveTheDefaults) {
     WriteTestFile(SettingsFile, c.Bytes);
     EXPECT_EQ(EnsureSettings(), c.Sound) << c.Name;
     int16_t level = static_cast<int16_t>(uint8_t(c.Bytes[2]) | uint8_t(c.Bytes[3]) << 8);
-    EXPECT_EQ(Settings.SysopSecLevel, c.Sound ? level : 32767) << c.Name;
-    EXPECT_EQ(Settings.LogoffToggle, !c.Sound) << c.Name;
+    EXPECT_EQ(Records.Settings.SysopSecLevel, c.Sound ? level : 32767) << c.Name;
+    EXPECT_EQ(Records.Settings.LogoffToggle, !c.Sound) << c.Name;
     EXPECT_EQ(ReadTestFile(SettingsFile), c.Bytes) << c.Name;
   }
 }
@@ -444,19 +444,19 @@ TEST_F(RecordsTest, SettingsThatDoNotReadSoundLeaveTheDefaults) {
 TEST_F(RecordsTest, SettingsFailuresPassWithoutAWord) {
   WriteTestFile(SettingsFile, std::string(100, '\x01'));
   DefaultSettings();
-  Settings.DriverName = "before";
-  ReadSettings(1, Settings);
-  EXPECT_EQ(Settings.DriverName, "before");
+  Records.Settings.DriverName = "before";
+  ReadSettings(1, Records.Settings);
+  EXPECT_EQ(Records.Settings.DriverName, "before");
 
   // A settings file too short to read leaves the safe defaults and is not rewritten.
   EnsureSettings();
-  EXPECT_EQ(Settings.SysopSecLevel, 32767);
-  EXPECT_EQ(Settings.DriverName, "dsz");
+  EXPECT_EQ(Records.Settings.SysopSecLevel, 32767);
+  EXPECT_EQ(Records.Settings.DriverName, "dsz");
   EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
 
   chmod(SettingsFile, 0444);
   UpdateSettings([](DoorSettings& s) { s.DriverName = "lost"; });
-  EXPECT_EQ(Settings.DriverName, "lost");
+  EXPECT_EQ(Records.Settings.DriverName, "lost");
   EXPECT_EQ(ReadTestFile(SettingsFile), std::string(100, '\x01'));
   EXPECT_FALSE(FileExists(FlagFile));
 }
@@ -478,14 +478,14 @@ const FatalCase FatalCases[] = {
        WriteTestFile(CatalogueFile, FreeEntryBytes(0).Bytes);
        chmod(CatalogueFile, 0444);
      },
-     [] { ReadFileEntry(1, CurrentEntry); }, 5},
+     [] { ReadFileEntry(1, Records.CurrentEntry); }, 5},
     {"UpdateOfAReadOnlyCatalogue",
      [] {
        WriteTestFile(CatalogueFile, FreeEntryBytes(0).Bytes);
        chmod(CatalogueFile, 0444);
      },
      [] { UpdateFileEntry(0, [](FileEntry&) { return true; }); }, 5},
-    {"AddToAMissingCatalogue", [] {}, [] { AddFileEntry(CurrentEntry); }, 2},
+    {"AddToAMissingCatalogue", [] {}, [] { AddFileEntry(Records.CurrentEntry); }, 2},
 };
 
 TEST_F(RecordsDeathTest, CatalogueAndMarksFailuresStopWithTheDosError) {

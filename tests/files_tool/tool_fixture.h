@@ -62,7 +62,7 @@ class ToolTest : public HaltFailsTest {
 
   static int32_t Records() {
     CountFileEntries();
-    return FileCount;
+    return ::Records.FileCount;
   }
 
   static void File(const std::string& name, const std::string& bytes = "bytes") {

@@ -133,7 +133,7 @@ TEST_F(MainMenuTest, ConnectionInformation) {
   CallerInfo.ComPort = 2;
   CallerInfo.NodeNumber = 3;
   CallerInfo.BaudRate = 14400;
-  Settings.DriverName = "DSZ";
+  Records.Settings.DriverName = "DSZ";
   PushTestKeys(" ");
   ShowConnectionInfo();
   EXPECT_EQ(Row(1), "Comport = 2");

@@ -107,14 +107,14 @@ class PrepareCallTest : public Program {
     EnsureCatalogue();
     for (int32_t i = 0; i < 3; ++i) {
       DefaultFileEntry(i);
-      CurrentEntry.FileName = "FILE" + std::to_string(i) + ".ZIP";
-      CurrentEntry.Deleted = i == 2;  // a free slot keeps its stale mark too
-      CurrentEntry.Marked = i != 1;
-      PutFileEntry(CurrentEntry);
+      Records.CurrentEntry.FileName = "FILE" + std::to_string(i) + ".ZIP";
+      Records.CurrentEntry.Deleted = i == 2;  // a free slot keeps its stale mark too
+      Records.CurrentEntry.Marked = i != 1;
+      PutFileEntry(Records.CurrentEntry);
     }
     EnsureSettings();
-    Settings.SysopSecLevel = 50;
-    PutSettings(Settings);
+    Records.Settings.SysopSecLevel = 50;
+    PutSettings(Records.Settings);
     WriteTestFile("data/Stats3.Dat", std::string(3 * MarkEntrySize, '\x01'));
     TakeCaptured();
   }
@@ -123,14 +123,14 @@ class PrepareCallTest : public Program {
 TEST_F(PrepareCallTest, ClearsEveryMarkAndRebuildsTheMarksFile) {
   Call.CurrentProtocol = 'x';
   PrepareCall();
-  EXPECT_EQ(FileCount, 3);
+  EXPECT_EQ(Records.FileCount, 3);
   for (int32_t r = 1; r <= 3; ++r) {
     FileEntry entry;
     ReadFileEntry(r, entry);
     EXPECT_FALSE(entry.Marked) << r;
   }
   EXPECT_EQ(FileSize("data/Stats3.Dat"), 22);
-  EXPECT_EQ(Settings.SysopSecLevel, 50);
+  EXPECT_EQ(Records.Settings.SysopSecLevel, 50);
   EXPECT_EQ(Call.CurrentProtocol, 'z');
 }
 

@@ -47,7 +47,7 @@ TEST_F(AddEntriesTest, FreshCatalogueTakesItsFreeSlotFirstThenAppends) {
   AddEntries();
   EXPECT_EQ(CurrentDirectory(), home);
   CountFileEntries();
-  ASSERT_EQ(FileCount, 2);
+  ASSERT_EQ(Records.FileCount, 2);
   FileEntry one = Entry(1), two = Entry(2);
   EXPECT_EQ(one.RecordNo, 0);
   EXPECT_EQ(one.FileName, "ONE.GIF");
@@ -74,7 +74,7 @@ TEST_F(AddEntriesTest, TakesTheFirstFreeSlotWithNoMarkOnIt) {
   Keys(EntryKeys("new.gif", "3", "", {"new words"}) + "\r");
   AddEntries();
   CountFileEntries();
-  EXPECT_EQ(FileCount, 4);
+  EXPECT_EQ(Records.FileCount, 4);
   FileEntry added = Entry(2);
   EXPECT_EQ(added.RecordNo, 1);
   EXPECT_EQ(added.FileName, "NEW.GIF");

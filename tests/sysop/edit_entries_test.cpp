@@ -140,7 +140,7 @@ TEST_F(EditEntriesTest, DeleteFreesTheSlotWithoutTouchingItsFields) {
   EXPECT_EQ(after.Password, before.Password);
   EXPECT_EQ(after.Marked, before.Marked);
   CountFileEntries();
-  EXPECT_EQ(FileCount, 3) << "the file keeps its length";
+  EXPECT_EQ(Records.FileCount, 3) << "the file keeps its length";
   EXPECT_TRUE(FileExists("files\\GAME.ZIP")) << "N keeps the file";
   std::string sent = TakeCaptured();
   EXPECT_TRUE(Sent(sent, "Password : SECRET\r\n\r\nDelete this entry [Y/N] : Yes\r\n"

@@ -92,13 +92,13 @@ TEST_F(SysopMenuTest, TextSettingsAreNameCasedAndWrittenAtOnce) {
   };
   for (const TextCase& c : cases) {
     EnsureSettings();
-    std::string before = Settings.*c.Field;
-    DoorSettings stale = Settings;
+    std::string before = Records.Settings.*c.Field;
+    DoorSettings stale = Records.Settings;
     stale.*c.Field = "stale";
     PutSettings(stale);
     Keys(std::string(1, c.Key) + c.Typed + "\rQ");
     SysopMenu();
-    EXPECT_EQ(Settings.*c.Field, c.Stored) << c.Key << " " << c.Typed;
+    EXPECT_EQ(Records.Settings.*c.Field, c.Stored) << c.Key << " " << c.Typed;
     EXPECT_EQ(SettingsOnDisk().*c.Field, *c.Typed ? c.Stored : "stale") << c.Key << " " << c.Typed;
     std::string sent = TakeCaptured();
     bool protocol = c.Key != 'C' && c.Key != 'c';
@@ -112,7 +112,7 @@ TEST_F(SysopMenuTest, TextSettingsAreNameCasedAndWrittenAtOnce) {
 TEST_F(SysopMenuTest, TextSettingInputStopsAtFiftyCharacters) {
   Keys(std::string(60, 'a') + "\r");
   EditTextSetting('Z');
-  EXPECT_EQ(Settings.ZModemCmd, std::string(50, 'a'));
+  EXPECT_EQ(Records.Settings.ZModemCmd, std::string(50, 'a'));
   EXPECT_TRUE(
       Sent(TakeCaptured(), "Enter new ZModem commandline : " + std::string(50, 'a') + "\r\n"));
 }
@@ -126,13 +126,13 @@ TEST_F(SysopMenuTest, SysopLevelTakesTheLeadingNumberAndAnEmptyAnswerWritesNothi
   } cases[] = {{"12a", 12, true}, {"a", 0, true},  {"", 5, false},
                {"2500", 250, true}, {"-5", 5, false}, {"$FF", 255, true}};
   for (const auto& c : cases) {
-    Settings.SysopSecLevel = 5;
-    DoorSettings onDisk = Settings;
+    Records.Settings.SysopSecLevel = 5;
+    DoorSettings onDisk = Records.Settings;
     onDisk.SysopSecLevel = 99;
     PutSettings(onDisk);
     Keys(std::string("S") + c.Typed + "\rQ");
     SysopMenu();
-    EXPECT_EQ(Settings.SysopSecLevel, c.Stored) << c.Typed;
+    EXPECT_EQ(Records.Settings.SysopSecLevel, c.Stored) << c.Typed;
     EXPECT_EQ(SettingsOnDisk().SysopSecLevel, c.Written ? c.Stored : 99) << c.Typed;
     std::string sent = TakeCaptured();
     EXPECT_TRUE(Sent(sent, std::string(15, ' ') + "Current Sysop Security level is : 5\r\n" +
@@ -163,14 +163,14 @@ TEST_F(SysopMenuTest, KillQuestionSetsThePendingDeletionAndNWithdrawsIt) {
 }
 
 TEST_F(SysopMenuTest, LogoffToggleFlipsAndIsWritten) {
-  ASSERT_TRUE(Settings.LogoffToggle);
+  ASSERT_TRUE(Records.Settings.LogoffToggle);
   Keys("LQ");
   SysopMenu();
   EXPECT_FALSE(SettingsOnDisk().LogoffToggle);
   EXPECT_TRUE(Sent(TakeCaptured(), "Toggle Logoff\r\n\r\nLogoff status toggled OFF\r\n"));
   Keys("LQ");
   SysopMenu();
-  EXPECT_TRUE(Settings.LogoffToggle);
+  EXPECT_TRUE(Records.Settings.LogoffToggle);
   EXPECT_TRUE(SettingsOnDisk().LogoffToggle);
 }
 

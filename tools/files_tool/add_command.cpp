@@ -33,10 +33,10 @@ enum class Added { Yes, WithDiz, AlreadyThere, DizInTheWay };
 
 // As the door's dialogue does it, from inside "files"; back by the way in, should "files"
 // be a link to elsewhere.
-bool TakeFileIdDiz() {
+bool TakeFileIdDiz(FileEntry& entry) {
   std::string home = DosCurrentDirectory();
   CheckDos(DosChangeDir("files"));
-  bool found = ExtractFileIdDiz(CurrentEntry.FileName);
+  bool found = ExtractFileIdDiz(entry.FileName, entry);
   CheckDos(DosChangeDir(home));
   return found;
 }
@@ -54,11 +54,11 @@ bool DizInTheWay(const std::string& name) {
 Added AddByName(const std::string& name, const NewEntryOptions& options,
                 const std::string& password) {
   if (DizInTheWay(name)) return Added::DizInTheWay;
-  NewEntry(name);
-  CurrentEntry.SecLevel = static_cast<int16_t>(options.Level);
-  CurrentEntry.Password = password;
-  bool diz = TakeFileIdDiz();
-  if (!AddFileEntry(CurrentEntry)) return Added::AlreadyThere;
+  FileEntry entry = NewEntry(name);
+  entry.SecLevel = static_cast<int16_t>(options.Level);
+  entry.Password = password;
+  bool diz = TakeFileIdDiz(entry);
+  if (!AddFileEntry(entry)) return Added::AlreadyThere;
   return diz ? Added::WithDiz : Added::Yes;
 }
 
@@ -123,7 +123,7 @@ int AddOne(const std::string& given, const AddOptions& options, const std::strin
     NotOfferable(given, err);
     return ExitUsage;
   }
-  if (FindEntry(name)) {
+  if (FileEntry found; FindEntry(name, found)) {
     AlreadyCatalogued(name, err);
     return ExitUsage;
   }

@@ -15,10 +15,7 @@ namespace {
 // The entry in use of that name into found; false, said on err, when there is none.
 bool FindNamed(const std::string& given, FileEntry& found, std::ostream& err) {
   std::string name;
-  if (CatalogueText(given, name) && FindEntry(name)) {
-    found = CurrentEntry;
-    return true;
-  }
+  if (CatalogueText(given, name) && FindEntry(name, found)) return true;
   Complain(err, given + ": no such entry in the catalogue");
   return false;
 }
@@ -50,7 +47,7 @@ void EraseFile(const FileEntry& removed, std::ostream& out, std::ostream& err) {
     Complain(err, shown + ": no such file to delete");
     return;
   }
-  if (FindEntry(removed.FileName)) {
+  if (FileEntry other; FindEntry(removed.FileName, other)) {
     Complain(err, shown + ": kept, another entry names it");
     return;
   }

@@ -38,8 +38,8 @@ void Complain(std::ostream& err, const std::string& utf8) {
 
 std::vector<FileEntry> CatalogueSlots() {
   CountFileEntries();
-  std::vector<FileEntry> slots(static_cast<size_t>(FileCount));
-  for (int32_t r = 1; r <= FileCount; ++r) ReadFileEntry(r, slots[r - 1]);
+  std::vector<FileEntry> slots(static_cast<size_t>(Records.FileCount));
+  for (int32_t r = 1; r <= Records.FileCount; ++r) ReadFileEntry(r, slots[r - 1]);
   return slots;
 }
 
