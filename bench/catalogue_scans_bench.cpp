@@ -59,7 +59,7 @@ void MakeCatalogue(int32_t marks) {
 void StartCall() {
   ConnectTerm();
   UseFakeClock((19783LL * 86400 + 10 * 3600) * 1000000);
-  CallerInfo = CallerInfoRecord{};
+  ResetCallerInfo();
   CallerInfo.SecurityLevel = 10;
   CallerInfo.TimeLeft = 32767;
   CallerInfo.StartTime = {10, 0, 0, 0};

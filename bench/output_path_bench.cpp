@@ -122,7 +122,7 @@ void StartRemoteCall() {
   WriteCallCatalogue();
   setenv("QUARRYBOX_COM1", Caller().SlavePath.c_str(), 1);
   setenv("QUARRYBOX_CONSOLE", "none", 1);
-  CallerInfo = CallerInfoRecord{};
+  ResetCallerInfo();
   CallerInfo.SecurityLevel = 10;
   CallerInfo.TimeLeft = 600;
   CallerInfo.BaudRate = 38400;
@@ -130,7 +130,7 @@ void StartRemoteCall() {
   CallerInfo.ComPort = 1;
   DosTime now = GetTime();
   CallerInfo.StartTime = {now.Hour, now.Minute, now.Second, now.Hundredths};
-  Multitasker = HostMultitasker;
+  Startup.Multitasker = HostMultitasker;
   SetRemoteOutput(SendString);
   OpenPort(1);
   SetLineParams(38400, 8, 0, 1);

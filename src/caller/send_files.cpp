@@ -148,6 +148,8 @@ void LogOff() {
 
 }  // namespace
 
+void ResetStaging() { Staging = StagingState{}; }
+
 void DropTransferLeftovers() {
   while (CarrierPresent() && CharAvailable()) GetChar();
 }

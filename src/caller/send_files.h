@@ -15,6 +15,8 @@ void SendMarkedFiles(bool logoff);
 
 // Removes files\node<N> with whatever is in it.
 void RemoveStaging();
+// Nothing staged yet.
+void ResetStaging();
 
 // Drops what the caller's side of a transfer sent after the driver had gone (a repeated
 // header, the tail of its handshake): protocol bytes, never keys for the next prompt.

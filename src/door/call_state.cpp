@@ -7,6 +7,8 @@ const char* const NoticeLine = "(C) 1994 OakenSOFT Software...";
 
 CallState Call;
 
+void ResetCall() { Call = CallState{}; }
+
 std::string MenuTitle() {
   return std::string(ProgramName) + " " + ProgramVersion + "  " + NoticeLine;
 }

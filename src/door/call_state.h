@@ -17,3 +17,6 @@ struct CallState {
   bool KillLogPending = false;  // the sysop asked for the activity log to go at the end
 };
 extern CallState Call;
+
+// As a call starts: no sysop menu, ZModem, the log kept.
+void ResetCall();

@@ -1,3 +1,5 @@
 #include "door/caller_info.h"
 
 CallerInfoRecord CallerInfo;
+
+void ResetCallerInfo() { CallerInfo = CallerInfoRecord{}; }

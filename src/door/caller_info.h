@@ -31,3 +31,6 @@ struct CallerInfoRecord {
 };
 
 extern CallerInfoRecord CallerInfo;
+
+// Nobody on the line yet: the record before the drop file is read.
+void ResetCallerInfo();

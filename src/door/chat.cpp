@@ -8,25 +8,22 @@
 #include "door/serial/uart.h"
 #include "platform/clock.h"
 
-bool InChat = false;
+SysopChatState SysopChat;
 
-namespace {
-
-// Separate from the shell's copy: the sysop may drop to DOS in the middle of a chat.
-SavedScreen ChatScreen;
-
-}  // namespace
+void ResetSysopChat() { SysopChat = SysopChatState{}; }
 
 void ChatMode() {
-  InChat = true;
+  SysopChat.InChat = true;
   int64_t started = MonotonicSeconds();
-  KeepScreen(ChatScreen);
+  // The chat's own copy: the sysop may drop to DOS in the middle of it.
+  SavedScreen chatScreen;
+  KeepScreen(chatScreen);
   // A terminal that answers the request gets the panes even when the drop file said no
   // colour; colour and positions stay off for it all the same.
   if (CallerInfo.AnsiEnabled || DetectAnsi())
     SplitScreenChat();
   else
     LineChat(started);
-  InChat = false;
-  ResendScreen(ChatScreen);
+  SysopChat.InChat = false;
+  ResendScreen(chatScreen);
 }

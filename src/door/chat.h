@@ -4,6 +4,12 @@
 // line chat otherwise. It runs inside the key wait that noticed F10 and puts the
 // caller's screen back when the sysop ends it with ESC.
 
-extern bool InChat;
+struct SysopChatState {
+  bool InChat = false;  // from the start of ChatMode until it ends
+};
+extern SysopChatState SysopChat;
+
+// No chat running.
+void ResetSysopChat();
 
 void ChatMode();

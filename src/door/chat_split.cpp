@@ -34,14 +34,13 @@ struct SplitChat {
   std::optional<PcColor> WriterColour;
 };
 
-// Rows kept for word wrap and scrolling, characters and attributes.
-uint8_t ChatRows[KeptRows * ScreenCols * 2];
-
+// Up to the four rows kept for word wrap and scrolling, read as characters.
 std::string RowCharacters(int firstRow, int rows, int columns) {
-  SaveScreenRect(1, firstRow, ScreenCols, firstRow + rows - 1, ChatRows);
+  uint8_t cells[KeptRows * ScreenCols * 2];
+  SaveScreenRect(1, firstRow, ScreenCols, firstRow + rows - 1, cells);
   std::string text;
   for (int r = 0; r < rows; ++r)
-    for (int x = 0; x < columns; ++x) text += static_cast<char>(ChatRows[(r * ScreenCols + x) * 2]);
+    for (int x = 0; x < columns; ++x) text += static_cast<char>(cells[(r * ScreenCols + x) * 2]);
   return text;
 }
 

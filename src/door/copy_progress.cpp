@@ -29,16 +29,6 @@ constexpr int CellColumnLimit = 60;
 const std::string Indent(8, ' ');
 const std::string FrameLine(60, '\xC4');
 
-struct ScreenPos {
-  uint8_t Column = 1, Row = 1;
-};
-
-// Recorded by DrawCopyWindow from the local cursor, read by the copy loop afterwards.
-struct CopyWindowPositions {
-  ScreenPos From, To, BytesToCopy, BytesCopied, Bar, Percent;
-};
-CopyWindowPositions Window;
-
 struct CopyCounters {
   int32_t BlocksPerCell = 0;
   int32_t BytesPerPercent = 0;
@@ -53,12 +43,13 @@ struct CopyJob {
   std::string DestinationPath;
   int32_t Size = 0;
   CopyCounters Counters;
+  CopyWindowPositions Window;  // a plain copy has none
 };
 
 // What a copy loop shows as it goes.
 struct CopyDisplay {
-  void (*CellDone)(const CopyCounters& counters);
-  void (*PercentRaised)(const CopyCounters& counters);
+  void (*CellDone)(const CopyJob& job);
+  void (*PercentRaised)(const CopyJob& job);
 };
 
 ScreenPos Here() { return {static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY())}; }
@@ -112,14 +103,14 @@ bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
       c.BytesCopied += static_cast<int32_t>(CopyBufferSize);
       c.PercentAcc += static_cast<int32_t>(CopyBufferSize);
       if (c.BlockCount == c.BlocksPerCell) {
-        display.CellDone(c);
+        display.CellDone(job);
         c.BlockCount = 0;
       }
     }
     if (c.PercentAcc >= c.BytesPerPercent) {
       ++c.Percent;
       c.PercentAcc = 0;
-      display.PercentRaised(c);
+      display.PercentRaised(job);
     }
     w = WriteBlock(job.Destination, buffer.data(), n);
   } while (n != 0 && w == n);
@@ -149,31 +140,31 @@ std::string PercentField(uint8_t percent) {
   return std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits;
 }
 
-void WindowCellDone(const CopyCounters& counters) {
+void WindowCellDone(const CopyJob& job) {
   if (WhereX() < CellColumnLimit) {
     ColorCyan();
     DoorWrite("\xDB");
   }
   ScreenPos back = Here();
   ColorWhite();
-  GoTo(Window.BytesCopied);
-  DoorWrite(NumberToText(counters.BytesCopied));
+  GoTo(job.Window.BytesCopied);
+  DoorWrite(NumberToText(job.Counters.BytesCopied));
   GoTo(back);
 }
 
-void WindowPercentRaised(const CopyCounters& counters) {
+void WindowPercentRaised(const CopyJob& job) {
   ScreenPos back = Here();
-  GoTo(Window.Percent);
+  GoTo(job.Window.Percent);
   ColorWhite();
-  DoorWrite(PercentField(counters.Percent));
+  DoorWrite(PercentField(job.Counters.Percent));
   GoTo(back);
 }
 
-void PlainCellDone(const CopyCounters&) {
+void PlainCellDone(const CopyJob&) {
   if (WhereX() < CellColumnLimit) DoorWrite(".");
 }
 
-void NothingShown(const CopyCounters&) {}
+void NothingShown(const CopyJob&) {}
 
 constexpr CopyDisplay WindowDisplay{WindowCellDone, WindowPercentRaised};
 constexpr CopyDisplay PlainDisplay{PlainCellDone, NothingShown};
@@ -194,13 +185,13 @@ ScreenPos DrawField(const std::string& label, int blanks) {
   return value;
 }
 
-void DrawBarRow() {
+void DrawBarRow(CopyWindowPositions& window) {
   ColorDarkGray();
   DoorWrite(Indent + "\xB3    ");
   ColorCyan();
-  Window.Bar = Here();
+  window.Bar = Here();
   DoorWrite(std::string(BarCells, '\xB0') + " ");
-  Window.Percent = Here();
+  window.Percent = Here();
   DoorWrite("    % complete ");
   ColorDarkGray();
   DoorWriteLn("\xB3\xDB");
@@ -217,43 +208,47 @@ void DrawShadow() {
 bool CopyFileWithProgress(const std::string& source, const std::string& destinationDir) {
   DoorClearScreenWhite();
   if (!CallerInfo.AnsiEnabled) return CopyPlain(source, destinationDir);
-  DrawCopyWindow();
-  return CopyInWindow(source, destinationDir);
+  CopyWindowPositions window = DrawCopyWindow();
+  return CopyInWindow(source, destinationDir, window);
 }
 
-void DrawCopyWindow() {
+CopyWindowPositions DrawCopyWindow() {
+  CopyWindowPositions window;
   DoorNewLines(2);
   DrawRule('\xC9', '\xBB', "");
-  Window.From = DrawField("From : ", 52);
-  Window.To = DrawField("To   : ", 52);
+  window.From = DrawField("From : ", 52);
+  window.To = DrawField("To   : ", 52);
   DrawRule('\xCC', '\xB9', "\xDB");
-  Window.BytesToCopy = DrawField("Bytes to copy : ", 43);
-  Window.BytesCopied = DrawField("Bytes copied  : ", 43);
+  window.BytesToCopy = DrawField("Bytes to copy : ", 43);
+  window.BytesCopied = DrawField("Bytes copied  : ", 43);
   DrawRule('\xCC', '\xB9', "\xDB");
-  DrawBarRow();
+  DrawBarRow(window);
   DrawRule('\xC8', '\xBC', "\xDB");
   DrawShadow();
+  return window;
 }
 
-bool CopyInWindow(const std::string& source, const std::string& destinationDir) {
+bool CopyInWindow(const std::string& source, const std::string& destinationDir,
+                  const CopyWindowPositions& window) {
   CopyJob job = OpenCopy(source, destinationDir);
+  job.Window = window;
   ColorWhite();
-  GoTo(Window.From);
+  GoTo(window.From);
   DoorWrite(CutText(source));
-  GoTo(Window.To);
+  GoTo(window.To);
   DoorWrite(job.DestinationPath);
-  GoTo(Window.BytesToCopy);
+  GoTo(window.BytesToCopy);
   DoorWrite(RealToDigits(job.Size, 10));
-  GoTo(Window.Bar);
+  GoTo(window.Bar);
   if (!RunCopyLoop(job, WindowDisplay)) return DiscardCopy(job);
   if (job.Counters.BlocksPerCell < AnimatedBlocksPerCell) {
     ColorCyan();
     DoorWriteRepeat("\xDB", BarCells);
   }
   ColorWhite();
-  GoTo(Window.BytesCopied);
+  GoTo(window.BytesCopied);
   DoorWrite(NumberToText(job.Size));
-  GoTo(Window.Percent);
+  GoTo(window.Percent);
   DoorWrite("100");
   DoorNewLines(4);
   CloseCopy(job);

@@ -35,15 +35,15 @@ DoorConfig ReadConfigFile(const std::string& path) {
 }
 
 bool LocalLogonRequested() {
-  return CommandLine.size() > 2 && UpperText(CommandLine[2]) == "/L";
+  return Startup.CommandLine.size() > 2 && UpperText(Startup.CommandLine[2]) == "/L";
 }
 
 }  // namespace
 
 void ReadDoorConfig() {
-  if (CommandLine.size() < 2)
+  if (Startup.CommandLine.size() < 2)
     StopWithReport("\xFE ERROR: Config file name not specified on command line!");
-  DoorConfig config = ReadConfigFile(CommandLine[1]);
+  DoorConfig config = ReadConfigFile(Startup.CommandLine[1]);
   CallerInfo.DropFilePath = config.DropDir;
   CallerInfo.LockedBaud = config.LockedBaud;
   if (LocalLogonRequested()) {

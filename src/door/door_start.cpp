@@ -18,9 +18,7 @@
 #include "term/door_output.h"
 #include "term/term_hooks.h"
 
-int16_t Multitasker = NoMultitasker;
-uint16_t VideoSegment = 0xB800;
-std::vector<std::string> CommandLine;
+StartupState Startup;
 
 namespace {
 
@@ -94,6 +92,8 @@ void PrepareLocalScreen() {
 
 }  // namespace
 
+void ResetStartup() { Startup = StartupState{}; }
+
 int16_t DetectMultitasker() {
   if (DesqViewPresent()) return DesqView;
   if (WindowsEnhancedPresent()) return WindowsEnhanced;
@@ -115,16 +115,16 @@ void ConnectTerm() {
 
 void DoorStart(const std::vector<std::string>& args) {
   ConnectTerm();
-  CommandLine = args;
-  Multitasker = DetectMultitasker();
+  Startup.CommandLine = args;
+  Startup.Multitasker = DetectMultitasker();
   SetExitHandler(DoorExitHandler);
   CatchStopSignals();
   SetHangupStop(StopOnLostCarrier);
-  if (CurrentVideoMode() == MonochromeMode) VideoSegment = 0xB000;
+  if (CurrentVideoMode() == MonochromeMode) Startup.VideoSegment = 0xB000;
   ReadDoorConfig();
   CallerInfo.FirstName = FirstWord(CallerInfo.UserName);
-  if (CommandLine.size() > 2) {
-    int32_t irq = IrqArgument(CommandLine[2]);
+  if (Startup.CommandLine.size() > 2) {
+    int32_t irq = IrqArgument(Startup.CommandLine[2]);
     if (irq < 0 || irq > HighestIrq) StopWithReport("\xFE ERROR: Invalid Nonstandard IRQ!");
     CallerInfo.IrqNumber = static_cast<int16_t>(irq);
   }

@@ -12,11 +12,16 @@ enum MultitaskerKind : int16_t {
   HostMultitasker = 5,  // the host system itself: the idle call gives the slice back
 };
 
-extern int16_t Multitasker;
-extern uint16_t VideoSegment;
+// What the start found, set once.
+struct StartupState {
+  int16_t Multitasker = NoMultitasker;
+  uint16_t VideoSegment = 0xB800;
+  std::vector<std::string> CommandLine;  // as the door was started: program name first
+};
+extern StartupState Startup;
 
-// The command line as the door was started: program name first.
-extern std::vector<std::string> CommandLine;
+// As before the start: no command line, no multitasker, a colour screen.
+void ResetStartup();
 
 // Hands the terminal layer what it asks of the call: whether the caller takes ANSI,
 // whether there is a line to send on, the status line and the key wait. DoorStart does

@@ -15,8 +15,6 @@
 
 namespace {
 
-SavedScreen ShellScreen;
-
 void RunInterpreter() {
   // COMSPEC may carry options after the interpreter's name (/E:1024); the shell still
   // starts with an empty command line.
@@ -36,7 +34,8 @@ void RunInterpreter() {
 }  // namespace
 
 void DosShell() {
-  KeepScreen(ShellScreen);
+  SavedScreen shellScreen;
+  KeepScreen(shellScreen);
   ColorYellow();
   DoorWriteLn("");
   DoorWriteLn("Your sysop has dropped to DOS.....");
@@ -48,7 +47,7 @@ void DosShell() {
   RunInterpreter();
   if (known)
     CheckDos(DosChangeDir(directory));
-  RestoreScreenRect(1, 1, ScreenCols, ScreenRows, ShellScreen.Cells);
-  GotoXY(ShellScreen.Column, ShellScreen.Row);
-  ResendScreen(ShellScreen);
+  RestoreScreenRect(1, 1, ScreenCols, ScreenRows, shellScreen.Cells);
+  GotoXY(shellScreen.Column, shellScreen.Row);
+  ResendScreen(shellScreen);
 }

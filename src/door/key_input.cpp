@@ -58,6 +58,8 @@ void ReleaseVirtualMachine() {
 
 }  // namespace
 
+void ResetWatchdog() { Watchdog = WatchdogState{}; }
+
 void StopOnLostCarrier() { StopCall("Loss of Carrier Detected!  Returning to BBS!", false); }
 
 void WatchCarrier() {
@@ -97,13 +99,13 @@ char DoorGetKey() {
         if (++periods == InactivityPeriods) StopCall("Keyboard input time has expired!", true);
       }
       if (MinutesLeft() < 1) StopCall("Sorry, your time has expired!", true);
-      if (Multitasker != NoMultitasker) ReleaseTimeSlice();
+      if (Startup.Multitasker != NoMultitasker) ReleaseTimeSlice();
     }
   }
 }
 
 void ReleaseTimeSlice() {
-  switch (Multitasker) {
+  switch (Startup.Multitasker) {
     case DesqView:
       DesqViewPause();
       break;

@@ -14,3 +14,5 @@ void ReleaseTimeSlice();
 // sending while the caller holds XOFF or the line is full, chat. It leaves a call that is
 // already ending alone.
 void WatchCarrier();
+// No stop under way.
+void ResetWatchdog();

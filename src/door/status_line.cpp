@@ -14,7 +14,9 @@
 #include "term/ansi_emulator.h"
 #include "util/text_helpers.h"
 
-bool HelpLineShown = false;
+StatusRowsState StatusRows;
+
+void ResetStatusRows() { StatusRows = StatusRowsState{}; }
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr uint8_t KeyAltD = 0x20, KeyF6 = 0x40, KeyF7 = 0x41, KeyF9 = 0x43, KeyF
                   KeyHome = 0x47;
 constexpr int16_t MinutesPerKey = 5;
 constexpr int LastStatusColumn = 79;  // writing column 80 of row 25 would scroll the rows
-uint16_t SavedCursorShape = 0xFFFF;
 
 void StatusText(int column, int row, const std::string& text) {
   if (column < 1 || column > LastStatusColumn) return;
@@ -65,7 +66,8 @@ void ChangeTimeLeft(int minutes) {
 }
 
 void ReadCursorShapeOnce() {
-  if (SavedCursorShape == 0xFFFF) SavedCursorShape = GetCursorShape();
+  if (StatusRows.SavedCursorShape == CursorShapeNotRead)
+    StatusRows.SavedCursorShape = GetCursorShape();
 }
 
 }  // namespace
@@ -86,10 +88,10 @@ char LocalKey() {
     case KeyF9:
       Halt(0);
     case KeyF10:
-      if (!InChat) ChatMode();
+      if (!SysopChat.InChat) ChatMode();
       break;
     case KeyHome:
-      HelpLineShown = !HelpLineShown;
+      StatusRows.HelpLineShown = !StatusRows.HelpLineShown;
       DrawStatusLine(true);
       break;
     default:
@@ -107,7 +109,7 @@ void DrawStatusLine(bool clear) {
   int column = WhereX(), row = WhereY();
   SetTextWindow(1, 24, 80, 25);
   if (clear) ClearWindow(StatusAttr);
-  if (HelpLineShown)
+  if (StatusRows.HelpLineShown)
     DrawKeyHelp();
   else
     DrawCallData();
@@ -125,5 +127,5 @@ void HideCursor() {
 
 void ShowCursor() {
   ReadCursorShapeOnce();
-  SetCursorShape(SavedCursorShape);
+  SetCursorShape(StatusRows.SavedCursorShape);
 }

@@ -58,7 +58,9 @@ void ShowBusyWait(const std::string& dataFileName) {
 
 void ConnectBusyNotice() { SetBusyNotice(ShowBusyWait); }
 
-bool LocalLogon() { return CommandLine.size() > 2 && UpperText(CommandLine[2]) == "/L"; }
+bool LocalLogon() {
+  return Startup.CommandLine.size() > 2 && UpperText(Startup.CommandLine[2]) == "/L";
+}
 
 void MainFlow() {
   ConnectBusyNotice();

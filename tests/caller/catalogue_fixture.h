@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
+#include "support/door_state.h"
 #include "support/halt_guard.h"
 #include "support/local_screen.h"
 #include "support/record_files.h"
@@ -51,17 +52,13 @@ class CatalogueTest : public HaltFailsTest {
     mkdir("data", 0755);
     mkdir("files", 0755);
     UseFakeClock(StartMicros);
-    ResetLocalScreen();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.SecurityLevel = 10;
     CallerInfo.BaudRate = 0;
     CallerInfo.TimeLeft = 600;
     CallerInfo.StartTime = {10, 0, 0, 0};
-    Call.CurrentProtocol = 'z';
-    DefaultSettings();
     EnsureCatalogue();
     ResetMarks({});
-    ForgetCallerMarks();
   }
 
 

@@ -72,7 +72,6 @@ class CatalogueListingTest : public CatalogueTest {
     setenv("PATH", (Dir.Path + "/bin:/usr/bin:/bin").c_str(), 1);
     Install("pkzip", CopyingArchiver);
     Install("dsz", RecordingDriver);
-    StartRunner();
     CallerInfo.ComPort = 2;
     CallerInfo.NodeNumber = 1;
   }

@@ -63,10 +63,8 @@ class SendFilesTest : public CatalogueTest {
     mkdir("bin", 0755);
     setenv("PATH", (Dir.Path + "/bin:/usr/bin:/bin").c_str(), 1);
     InstallDriver("dsz", RecordingDriver);
-    StartRunner();
     CallerInfo.ComPort = 2;
     CallerInfo.NodeNumber = 1;
-    Call.KillLogPending = false;
   }
 
   void TearDown() override { setenv("PATH", SavedPath.c_str(), 1); }

@@ -15,6 +15,7 @@
 #include "door/caller_info.h"
 #include "platform/clock.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/local_screen.h"
 #include "support/record_files.h"
 #include "support/temp_dir.h"
@@ -91,8 +92,7 @@ class RecordsTest : public testing::Test {
   void SetUp() override {
     mkdir("data", 0755);
     UseFakeClock(StartMicros);
-    ResetLocalScreen();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.AnsiEnabled = true;
     CallerInfo.BaudRate = 0;
     StartCapture();

@@ -138,16 +138,13 @@ std::string Padded(const std::string& text) { return text + std::string(80 - tex
 class Chat : public testing::Test {
  protected:
   void SetUp() override {
-    ResetCall();
+    ResetDoorState();
     StartCallAt(12, 0, 0);
     CallerInfo.BaudRate = 2400;
     CallerInfo.AnsiEnabled = true;
     CallerInfo.TimeLeft = 60;
-    InChat = false;
-    HelpLineShown = false;
     Carrier = true;
     UsePortBus(&Bus);
-    SerialPort = PortState{};
     SerialPort.Base = 0x3F8;
     SerialPort.Open = true;
     Script.clear();
@@ -159,11 +156,9 @@ class Chat : public testing::Test {
   }
   void TearDown() override {
     Script.clear();
-    SerialPort = PortState{};
     UsePortBus(nullptr);
     SetRemoteOutput(nullptr);
-    InChat = false;
-    ResetCall();
+    ResetDoorState();
   }
 };
 
@@ -271,7 +266,7 @@ TEST_F(Chat, OnlyTheSysopsEscEndsTheChat) {
   Play({Caller(Esc + "x"), Sysop("k"), LookNow(), Sysop(Esc + "left")});
   EXPECT_EQ(Seen.Rows[1], Padded("k"));
   EXPECT_NE(Seen.Sent.find("\x1b[12;1H" + Esc + "x"), std::string::npos);
-  EXPECT_FALSE(InChat);
+  EXPECT_FALSE(SysopChat.InChat);
   std::string rest;
   while (KeyPressed()) rest += static_cast<char>(ReadKey());
   EXPECT_EQ(rest, "left");
@@ -281,11 +276,11 @@ TEST_F(Chat, F10DuringTheChatIsIgnored) {
   Play({Sysop("a" + F10 + "b"), LookNow(), Sysop(Esc)});
   EXPECT_EQ(Seen.Rows[1], Padded("ab"));
   EXPECT_EQ(Seen.Sent.find(" Chat Mode "), Seen.Sent.rfind(" Chat Mode "));
-  EXPECT_FALSE(InChat);
+  EXPECT_FALSE(SysopChat.InChat);
 }
 
 TEST_F(Chat, LocalKeyRefusesF10WhileInChat) {
-  InChat = true;
+  SysopChat.InChat = true;
   PushTestKeys(F10);
   EXPECT_EQ(LocalKey(), 0);
   EXPECT_EQ(Sent(), "");
@@ -389,7 +384,7 @@ TEST_F(LineChat, UnansweredRequestGivesTheLineChat) {
             std::string::npos);
   std::string sent = Sent();
   EXPECT_NE(sent.find("\r\nChat mode ended..........\r\n"), std::string::npos);
-  EXPECT_FALSE(InChat);
+  EXPECT_FALSE(SysopChat.InChat);
   EXPECT_EQ(ScreenRowText(2), Padded(""));
 }
 
@@ -420,7 +415,7 @@ TEST_F(LineChat, EchoInColumn80CarriesTheWordToTheNextLine) {
 TEST_F(LineChat, BackspaceIsSentUnchangedAndEscFromTheCallerIsText) {
   PlayLine("\bab\b", {Caller(Esc), LookNow(), Sysop(Esc)});
   EXPECT_NE(Seen.Sent.find("\r\n\bab\b" + Esc), std::string::npos);
-  EXPECT_FALSE(InChat);
+  EXPECT_FALSE(SysopChat.InChat);
 }
 
 TEST_F(LineChat, StatusLineIsRefreshedOnceAMinute) {

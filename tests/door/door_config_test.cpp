@@ -24,15 +24,15 @@ class DoorConfig : public testing::Test {
  protected:
   TempDir Dir;
   void SetUp() override {
-    ResetCall();
+    ResetDoorState();
     StartCallAt(10, 0, 0);
   }
-  void TearDown() override { ResetCall(); }
+  void TearDown() override { ResetDoorState(); }
 
   static void Run(const std::string& config, std::vector<std::string> args = {"door.cfg"}) {
     WriteTestFile("door.cfg", config);
-    CommandLine = {"quarrybox"};
-    CommandLine.insert(CommandLine.end(), args.begin(), args.end());
+    Startup.CommandLine = {"quarrybox"};
+    Startup.CommandLine.insert(Startup.CommandLine.end(), args.begin(), args.end());
     ReadDoorConfig();
   }
 };
@@ -99,8 +99,8 @@ TEST_P(DoorConfigErrors, ReportOnTheLocalScreenAndEndWithCodeZero) {
   SetExitHandler(ReportEnd);
   auto run = [&] {
     if (c.Config != nullptr) WriteTestFile("door.cfg", c.Config);
-    CommandLine = {"quarrybox"};
-    CommandLine.insert(CommandLine.end(), c.Args.begin(), c.Args.end());
+    Startup.CommandLine = {"quarrybox"};
+    Startup.CommandLine.insert(Startup.CommandLine.end(), c.Args.begin(), c.Args.end());
     ReadDoorConfig();
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "\n" + Literal(c.Report) + "\n");

@@ -27,12 +27,12 @@ class DoorStartTest : public testing::Test {
  protected:
   TempDir Dir;
   void SetUp() override {
-    ResetCall();
+    ResetDoorState();
     StartCallAt(9, 30, 15);
     WriteTestFile("door.cfg", "GAP\r\n.\r\n");
     WriteTestFile("door.sys", DoorSys);
   }
-  void TearDown() override { ResetCall(); }
+  void TearDown() override { ResetDoorState(); }
 };
 
 TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
@@ -44,8 +44,8 @@ TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
   EXPECT_EQ(CallerInfo.UserName, "Jane Q Doe");
   EXPECT_EQ(CallerInfo.FirstName, "Jane");
   EXPECT_EQ(CallerInfo.IrqNumber, 0);
-  EXPECT_EQ(Multitasker, HostMultitasker);
-  EXPECT_EQ(VideoSegment, 0xB800);
+  EXPECT_EQ(Startup.Multitasker, HostMultitasker);
+  EXPECT_EQ(Startup.VideoSegment, 0xB800);
   EXPECT_EQ(CallerInfo.StartTime.Hour, 9);
   EXPECT_EQ(CallerInfo.StartTime.Minute, 30);
   EXPECT_EQ(CallerInfo.StartTime.Second, 18);
@@ -75,7 +75,7 @@ TEST_F(DoorStartTest, OneWordNameIsItsOwnFirstName) {
 TEST_F(DoorStartTest, SecondArgumentIsTheInterruptLine) {
   DoorStart({"quarrybox", "door.cfg", "15"});
   EXPECT_EQ(CallerInfo.IrqNumber, 15);
-  CallerInfo = CallerInfoRecord{};
+  ResetCallerInfo();
   DoorStart({"quarrybox", "door.cfg", "IRQ5"});
   EXPECT_EQ(CallerInfo.IrqNumber, 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/console/console.h"
 #include "platform/halt.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"
 
@@ -77,19 +78,9 @@ class ColourCallTest : public testing::Test {
   TempDir Dir;
 
   void SetUp() override {
-    ResetLocalScreen();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.AnsiEnabled = true;
     CallerInfo.BaudRate = 2400;
     StartCapture();
   }
 };
-
-// Resets the state of the call that tests change.
-inline void ResetCall() {
-  CallerInfo = CallerInfoRecord{};
-  CommandLine.clear();
-  Multitasker = HostMultitasker;
-  ResetLocalScreen();
-  while (KeyPressed()) ReadKey();
-}

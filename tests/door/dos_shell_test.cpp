@@ -24,17 +24,16 @@ namespace {
 class Shell : public testing::Test {
  protected:
   void SetUp() override {
-    ResetCall();
+    ResetDoorState();
     StartCallAt(12, 0, 0);
     CallerInfo.BaudRate = 2400;
-    HelpLineShown = false;
     DrawStatusLine(true);
     StartCapture();
   }
   void TearDown() override {
     unsetenv("COMSPEC");
     SetRemoteOutput(nullptr);
-    ResetCall();
+    ResetDoorState();
   }
 
   // COMSPEC names an executable script with this body.

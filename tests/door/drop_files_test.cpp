@@ -686,13 +686,13 @@ TEST(BbsTypes, KeywordsSelectTheirFormats) {
 // end with exit code 0.
 TEST(DropFileReport, EndsTheDoorFromTheConfiguration) {
   TempDir dir;
-  ResetCall();
+  ResetDoorState();
   WriteTestFile("door.cfg", "wwiv\r\nc:\\no\\such\\dir\r\n");
-  CommandLine = {"quarrybox", "door.cfg"};
+  Startup.CommandLine = {"quarrybox", "door.cfg"};
   SetExitHandler(ReportEnd);
   EXPECT_EXIT(ReadDoorConfig(), testing::ExitedWithCode(0),
               "\n" + Literal("* ERROR: C:\\NO\\SUCH\\DIR\\CHAIN.TXT not found!") + "\n");
-  ResetCall();
+  ResetDoorState();
 }
 
 }  // namespace

@@ -25,14 +25,12 @@ using namespace std::string_literals;
 class KeyWait : public testing::Test {
  protected:
   void SetUp() override {
-    ResetCall();
-    HelpLineShown = false;
+    ResetDoorState();
     SetExitHandler(ReportEnd);
   }
   void TearDown() override {
     UsePortBus(nullptr);
-    SerialPort = PortState{};
-    ResetCall();
+    ResetDoorState();
   }
 };
 
@@ -70,7 +68,7 @@ TEST_F(KeyWait, SysopKeyIsActedOnAndNotReturned) {
   PushTestKeys("\0\x41\0\x47y"s);
   EXPECT_EQ(DoorGetKey(), 'y');
   EXPECT_EQ(CallerInfo.TimeLeft, 65);
-  EXPECT_TRUE(HelpLineShown);
+  EXPECT_TRUE(StatusRows.HelpLineShown);
 }
 
 TEST_F(KeyWait, ThreeMinutesWithoutAKeyEndTheDoor) {
@@ -208,7 +206,7 @@ TEST_F(KeyWait, TheCarrierWatchEndsALostCallUntilTheCallEnds) {
 }
 
 TEST(MinutesOnline, CountsWholeMinutesAcrossMidnight) {
-  ResetCall();
+  ResetDoorState();
   StartCallAt(23, 58, 30);
   AdvanceFakeClock(119 * 1000000LL);
   EXPECT_EQ(MinutesOnline(), 1);
@@ -216,7 +214,7 @@ TEST(MinutesOnline, CountsWholeMinutesAcrossMidnight) {
   EXPECT_EQ(MinutesOnline(), 2);
   CallerInfo.TimeLeft = 1;
   EXPECT_EQ(MinutesLeft(), -1);
-  ResetCall();
+  ResetDoorState();
 }
 
 }  // namespace

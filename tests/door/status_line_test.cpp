@@ -16,14 +16,10 @@ using namespace std::string_literals;
 class StatusLine : public testing::Test {
  protected:
   void SetUp() override {
-    ResetCall();
-    HelpLineShown = false;
+    ResetDoorState();
     StartCallAt(14, 0, 0);
   }
-  void TearDown() override {
-    ResetCall();
-    HelpLineShown = false;
-  }
+  void TearDown() override { ResetDoorState(); }
   // Text on the status row (1 or 2) from a screen column.
   static std::string At(int row, int column, size_t length) {
     return ScreenRowText(23 + row).substr(column - 1, length);
@@ -125,7 +121,7 @@ TEST_F(StatusLine, HomeTogglesTheKeySummaryOnFreshRows) {
   DrawStatusLine(true);
   PushTestKeys("\0\x47"s);
   EXPECT_EQ(LocalKey(), 0);
-  EXPECT_TRUE(HelpLineShown);
+  EXPECT_TRUE(StatusRows.HelpLineShown);
   EXPECT_EQ(At(1, 2, 19), "[F6] Take 5 Minutes");
   EXPECT_EQ(At(1, 30, 21), "[ALT]+[D] Drop To DOS");
   EXPECT_EQ(At(1, 65, 14), "[F9] Quit Door");
@@ -134,7 +130,7 @@ TEST_F(StatusLine, HomeTogglesTheKeySummaryOnFreshRows) {
   EXPECT_EQ(At(2, 66, 14), std::string(14, ' '));
   PushTestKeys("\0\x47"s);
   LocalKey();
-  EXPECT_FALSE(HelpLineShown);
+  EXPECT_FALSE(StatusRows.HelpLineShown);
   EXPECT_EQ(At(1, 65, 1), " ");
   EXPECT_EQ(At(2, 66, 14), "Time Left : 60");
   EXPECT_EQ(At(1, 2, 19), std::string(19, ' '));
@@ -146,7 +142,7 @@ TEST_F(StatusLine, OtherExtendedKeysAreSwallowed) {
   EXPECT_EQ(LocalKey(), 0);
   EXPECT_EQ(LocalKey(), 0);
   EXPECT_EQ(CallerInfo.TimeLeft, 60);
-  EXPECT_FALSE(HelpLineShown);
+  EXPECT_FALSE(StatusRows.HelpLineShown);
 }
 
 TEST_F(StatusLine, F9EndsTheDoorThroughTheExitHandler) {

@@ -20,7 +20,7 @@ namespace {
 class StopSignals : public testing::Test {
  protected:
   void SetUp() override {
-    ResetCall();
+    ResetDoorState();
     CatchStopSignals();
   }
 };

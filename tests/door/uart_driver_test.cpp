@@ -180,20 +180,18 @@ class UartDriverTest : public testing::Test {
  protected:
   void SetUp() override {
     UseFakeClock(LocalMicros(10, 0, 0));
-    ResetCall();
+    ResetDoorState();
     CallerInfo.BaudRate = 2400;
     CallerInfo.ComPort = 1;
-    SerialPort = PortState{};
     ResetMachine();
     UsePortBus(&Bus);
   }
 
   void TearDown() override {
     ClosePort();
-    SerialPort = PortState{};
     UsePortBus(nullptr);
     SetRemoteOutput(nullptr);
-    ResetCall();
+    ResetDoorState();
   }
 
   // COM1 on its standard line, with the writes of opening forgotten.

@@ -16,6 +16,7 @@
 #include "platform/halt.h"
 #include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/halt_guard.h"
 #include "support/local_screen.h"
 
@@ -31,23 +32,19 @@ class CallTest : public HaltFailsTest {
   void SetUp() override {
     HaltFailsTest::SetUp();
     UseFakeClock(CallStartMicros);
-    while (KeyPressed()) ReadKey();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.BaudRate = 2400;
     CallerInfo.TimeLeft = 600;
     CallerInfo.StartTime = {10, 0, 0, 0};
-    CommandLine = {"quarrybox", "door.cfg", "1"};
-    Call.SysopAccess = false;
+    Startup.CommandLine = {"quarrybox", "door.cfg", "1"};
     UsePortBus(&CarrierUp);
-    ResetLocalScreen();
     StartCapture();
   }
 
   void TearDown() override {
     EXPECT_FALSE(KeyPressed()) << "keys left over";
     UsePortBus(nullptr);
-    CallerInfo = CallerInfoRecord{};
-    CommandLine.clear();
+    ResetDoorState();
   }
 
   static size_t Count(const std::string& text, const std::string& piece) {

@@ -146,8 +146,8 @@ TEST_F(PrepareCallTest, SysopAccessFromTheLevelOrALocalLogon) {
   for (const auto& c : cases) {
     Call.SysopAccess = false;
     CallerInfo.SecurityLevel = c.Level;
-    CommandLine = {"quarrybox", "door.cfg"};
-    if (*c.Argument) CommandLine.push_back(c.Argument);
+    Startup.CommandLine = {"quarrybox", "door.cfg"};
+    if (*c.Argument) Startup.CommandLine.push_back(c.Argument);
     PrepareCall();
     EXPECT_EQ(Call.SysopAccess, c.Access) << c.Level << " " << c.Argument;
   }

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "runner/runner.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"
 
@@ -65,11 +66,9 @@ class RunnerTest : public testing::Test {
     setenv("PATH", (Dir + "/bin:/usr/bin:/bin").c_str(), 1);
     MakeDir("bin");
     ASSERT_TRUE(HostToDosPath(Dir, DosDir));
-    StartRunner();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.BaudRate = 2400;
     CallerInfo.AnsiEnabled = true;
-    ResetLocalScreen();
     StartCapture();
   }
 
@@ -78,8 +77,7 @@ class RunnerTest : public testing::Test {
     SavedComspec.Restore();
     SavedDriveC.Restore();
     ReloadPlatformConfig();
-    CallerInfo = CallerInfoRecord{};
-    StartRunner();
+    ResetDoorState();
   }
 
   // The DOS path of a file below the test directory ("bin/x" -> "C:\tmp\...\bin\x").

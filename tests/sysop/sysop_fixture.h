@@ -21,7 +21,6 @@ class SysopTest : public CatalogueTest {
     CallerInfo.AnsiEnabled = false;  // plain text in the capture; a test may turn it on
     UsePortBus(&CarrierUp);
     EnsureSettings();
-    Call.KillLogPending = false;
     StartCapture();
   }
 

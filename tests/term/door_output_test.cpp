@@ -7,6 +7,7 @@
 #include "door/caller_info.h"
 #include "platform/console/console.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/local_screen.h"
 #include "term/ansi_emulator.h"
 #include "term/door_output.h"
@@ -20,12 +21,12 @@ const std::string GreyCode = E + "[0;37;40m";
 class DoorOutput : public testing::Test {
  protected:
   void SetUp() override {
-    ResetLocalScreen();
+    ResetDoorState();
     StartCapture();
     CallerInfo.BaudRate = 2400;
     CallerInfo.AnsiEnabled = true;
   }
-  void TearDown() override { CallerInfo = CallerInfoRecord{}; }
+  void TearDown() override { ResetDoorState(); }
 };
 
 TEST_F(DoorOutput, WriteSendsTextUnchangedAndShowsItLocally) {

@@ -12,6 +12,7 @@
 #include "platform/halt.h"
 #include "platform/pc/pc_ports.h"
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/halt_guard.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"
@@ -41,20 +42,18 @@ class Prompts : public HaltFailsTest {
   void SetUp() override {
     HaltFailsTest::SetUp();
     UseFakeClock(StartMicros);
-    while (KeyPressed()) ReadKey();
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
     CallerInfo.BaudRate = 2400;
     CallerInfo.TimeLeft = 600;
     CallerInfo.StartTime = {10, 0, 0, 0};
     UsePortBus(&CarrierUp);
-    ResetLocalScreen();
     StartCapture();
   }
 
   void TearDown() override {
     EXPECT_FALSE(KeyPressed()) << "keys left over";
     UsePortBus(nullptr);
-    CallerInfo = CallerInfoRecord{};
+    ResetDoorState();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/captured_line.h"
+#include "support/door_state.h"
 #include "support/local_screen.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +21,7 @@ class FileToolsTest : public testing::Test {
   TempDir Dir;
 
   void SetUp() override {
-    ResetLocalScreen();
+    ResetDoorState();
     StartCapture();
   }
 };

@@ -40,6 +40,9 @@ struct PortState {
 
 extern PortState SerialPort;
 
+// No port open, nothing received.
+void ResetSerialPort();
+
 // Port set-up. While no port is open nothing here touches a port.
 void OpenPort(int16_t port);  // nothing when already open or outside 1..4
 void ClosePort();             // gives the port back with DTR left up

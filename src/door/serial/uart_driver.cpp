@@ -8,6 +8,8 @@ using namespace uart;
 
 PortState SerialPort;
 
+void ResetSerialPort() { SerialPort = PortState{}; }
+
 namespace {
 
 struct ComPortEntry {
