@@ -34,11 +34,11 @@ DoorConfig ReadConfigFile(const std::string& path) {
   return config;
 }
 
+}  // namespace
+
 bool LocalLogonRequested() {
   return Startup.CommandLine.size() > 2 && UpperText(Startup.CommandLine[2]) == "/L";
 }
-
-}  // namespace
 
 void ReadDoorConfig() {
   if (Startup.CommandLine.size() < 2)

@@ -29,5 +29,7 @@ void ResetStartup();
 void ConnectTerm();
 void DoorStart(const std::vector<std::string>& args);
 void ReadDoorConfig();
+// Whether the door was started for the person at its own keyboard ("/L").
+bool LocalLogonRequested();
 int16_t DetectMultitasker();
 void DoorExitHandler();

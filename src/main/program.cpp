@@ -58,10 +58,6 @@ void ShowBusyWait(const std::string& dataFileName) {
 
 void ConnectBusyNotice() { SetBusyNotice(ShowBusyWait); }
 
-bool LocalLogon() {
-  return Startup.CommandLine.size() > 2 && UpperText(Startup.CommandLine[2]) == "/L";
-}
-
 void MainFlow() {
   ConnectBusyNotice();
   // Ctrl-Break has no meaning on this console, so there is no check to switch off.
@@ -100,7 +96,7 @@ void PrepareCall() {
   CountFileEntries();
   ClearLeftoverMarks();
   // The person at the door's own keyboard is the sysop, whatever level the settings ask.
-  if (CallerInfo.SecurityLevel >= Records.Settings.SysopSecLevel || LocalLogon())
+  if (CallerInfo.SecurityLevel >= Records.Settings.SysopSecLevel || LocalLogonRequested())
     Call.SysopAccess = true;
   Call.CurrentProtocol = 'z';
 }

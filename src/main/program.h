@@ -9,8 +9,6 @@ void ConnectBusyNotice();
 [[noreturn]] void MainFlow();
 void PrepareDirectories();
 void PrepareCall();
-// Whether the door was started for the person at its own keyboard ("/L").
-bool LocalLogon();
 
 void MainMenu();
 void ShowMainMenu();
