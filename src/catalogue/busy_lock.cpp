@@ -14,7 +14,11 @@ namespace {
 
 constexpr unsigned StaleAfterMs = 5000;
 
-void (*BusyNotice)(const std::string& dataFileName) = nullptr;
+// Set once by the program: what the caller is told while another node holds the flag.
+struct BusyLockState {
+  void (*Notice)(const std::string& dataFileName) = nullptr;
+};
+BusyLockState Busy;
 
 // Another node may have removed the flag since it was seen; gone is what was wanted.
 void EraseFlag() {
@@ -32,7 +36,7 @@ void WriteFlag(DosFile& flag) {
 // A writer holds the flag for one record, a few milliseconds; one still there after the
 // wait was left by a node that stopped, whoever it was.
 void WaitForFlag(const std::string& dataFileName) {
-  if (BusyNotice != nullptr) BusyNotice(dataFileName);
+  if (Busy.Notice != nullptr) Busy.Notice(dataFileName);
   Delay(StaleAfterMs);
   EraseFlag();
 }
@@ -54,7 +58,7 @@ void LockBusy(const std::string& dataFileName) {
   }
 }
 
-void SetBusyNotice(void (*notice)(const std::string& dataFileName)) { BusyNotice = notice; }
+void SetBusyNotice(void (*notice)(const std::string& dataFileName)) { Busy.Notice = notice; }
 
 void UnlockBusy() {
   if (FileExists(BusyLock)) EraseFlag();

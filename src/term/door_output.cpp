@@ -10,10 +10,14 @@ using enum PcColor;
 
 namespace {
 
-void (*RemoteOutput)(const std::string& text) = nullptr;
+// Set by the call: the caller's half of the output.
+struct DoorOutputState {
+  void (*RemoteOutput)(const std::string& text) = nullptr;
+};
+DoorOutputState Output;
 
 void SendRemote(const std::string& text) {
-  if (RemoteCall() && RemoteOutput != nullptr) RemoteOutput(text);
+  if (RemoteCall() && Output.RemoteOutput != nullptr) Output.RemoteOutput(text);
 }
 
 std::string Repeated(const std::string& text, int n) {
@@ -25,7 +29,7 @@ std::string Repeated(const std::string& text, int n) {
 
 }  // namespace
 
-void SetRemoteOutput(void (*send)(const std::string& text)) { RemoteOutput = send; }
+void SetRemoteOutput(void (*send)(const std::string& text)) { Output.RemoteOutput = send; }
 
 void DoorWrite(const std::string& text) {
   LocalWrite(text);
