@@ -12,7 +12,7 @@ enum MultitaskerKind : int16_t {
   HostMultitasker = 5,  // the host system itself: the idle call gives the slice back
 };
 
-// What the start found, set once.
+// What the start was given and found, set once.
 struct StartupState {
   int16_t Multitasker = NoMultitasker;
   uint16_t VideoSegment = 0xB800;

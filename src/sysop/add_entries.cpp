@@ -73,7 +73,7 @@ void TypeDescription(FileEntry& entry) {
 void TakeDescription(FileEntry& entry) {
   WriteLabel("Searching for FILE_ID.DIZ...");
   CheckDos(DosChangeDir("files"));
-  bool found = ExtractFileIdDiz(entry.FileName, entry);
+  bool found = ExtractFileIdDiz(entry);
   ColorWhite();
   DoorWriteLn(found ? "Found!" : "NOT found!");
   if (!found) TypeDescription(entry);

@@ -10,10 +10,10 @@ void AddEntries();
 // password yet; AddFileEntry picks its slot.
 FileEntry NewEntry(const std::string& name);
 
-// With "files" as the current directory: runs the archiver that the name's extension
-// calls for to extract FILE_ID.DIZ, and reads it into the entry's description lines.
-// True when a FILE_ID.DIZ was read.
-bool ExtractFileIdDiz(const std::string& fileName, FileEntry& entry);
+// With "files" as the current directory: runs the archiver that the extension of the
+// entry's file calls for to extract FILE_ID.DIZ, and reads it into the entry's
+// description lines. True when a FILE_ID.DIZ was read.
+bool ExtractFileIdDiz(FileEntry& entry);
 
 // The archiver for a name's extension and its command tail; false when none applies.
 bool FileIdDizCommand(const std::string& fileName, std::string& program, std::string& tail);

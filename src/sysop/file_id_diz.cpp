@@ -58,9 +58,9 @@ bool FileIdDizCommand(const std::string& fileName, std::string& program, std::st
   return false;
 }
 
-bool ExtractFileIdDiz(const std::string& fileName, FileEntry& entry) {
+bool ExtractFileIdDiz(FileEntry& entry) {
   std::string program, tail;
-  if (!FileIdDizCommand(fileName.substr(0, 79), program, tail)) return false;
+  if (!FileIdDizCommand(entry.FileName.substr(0, 79), program, tail)) return false;
   // Whether the archiver ran or failed, only the file it leaves counts.
   RunProgram(program, tail);
   RedrawStatusLine();

@@ -36,7 +36,7 @@ enum class Added { Yes, WithDiz, AlreadyThere, DizInTheWay };
 bool TakeFileIdDiz(FileEntry& entry) {
   std::string home = DosCurrentDirectory();
   CheckDos(DosChangeDir("files"));
-  bool found = ExtractFileIdDiz(entry.FileName, entry);
+  bool found = ExtractFileIdDiz(entry);
   CheckDos(DosChangeDir(home));
   return found;
 }
