@@ -207,7 +207,9 @@ void PutAfterBracket(uint8_t c) {
 
 void PutParameter(uint8_t c) {
   if (IsDigitChar(c) || c == ';') {
-    if (Emulator.AnsiPending.size() < MaxText) Collect(c, AnsiMode::Parameters);
+    // The mode stays; a sequence longer than a text can hold is cut, not ended.
+    std::string& pending = Emulator.AnsiPending;
+    if (pending.size() < MaxText) pending.push_back(static_cast<char>(c));
     return;
   }
   RunSequence(c);
