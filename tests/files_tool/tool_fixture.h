@@ -12,6 +12,7 @@
 #include "files_tool/commands.h"
 #include "files_tool/door_directory.h"
 #include "files_tool/tool_support.h"
+#include "support/door_state.h"
 #include "support/halt_guard.h"
 #include "support/record_files.h"
 #include "support/temp_dir.h"
@@ -32,6 +33,7 @@ class ToolTest : public HaltFailsTest {
 
   void SetUp() override {
     HaltFailsTest::SetUp();
+    ResetDoorState();
     mkdir("data", 0755);
     mkdir("files", 0755);
     ConnectTool();
