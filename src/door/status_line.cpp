@@ -11,7 +11,6 @@
 #include "door/key_input.h"
 #include "platform/console/console.h"
 #include "platform/halt.h"
-#include "term/ansi_emulator.h"
 #include "util/text_helpers.h"
 
 StatusRowsState StatusRows;
