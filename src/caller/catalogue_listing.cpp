@@ -15,6 +15,7 @@
 #include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/text_file.h"
 #include "platform/halt.h"
@@ -40,15 +41,23 @@ std::string Framed(char left, const std::string& middle, char right) {
   return left + middle + right;
 }
 
-// Writing is not checked: a failed write leaves a shorter listing, offered all the same.
-void Put(TextFile& file, const std::string& line) { (void)TextWriteLine(file, line); }
+// A listing whose writes did not all reach the file (a full disk) is not offered: the
+// caller would take home a catalogue cut short as if it were whole.
+struct ListingFile {
+  TextFile File;
+  bool Complete = true;
+};
+
+void Put(ListingFile& listing, const std::string& line) {
+  if (listing.Complete && TextWriteLine(listing.File, line) != DosOk) listing.Complete = false;
+}
 
 std::string SizeColumn(const FileEntry& entry, bool offline) {
   if (offline) return AlignRight("[OFFLINE]", 12);
   return AlignRight("[" + FileSizeText("files\\" + entry.FileName) + "]", 12);
 }
 
-void WriteEntry(TextFile& file, const FileEntry& entry) {
+void WriteEntry(ListingFile& file, const FileEntry& entry) {
   bool offline = EntryOffline(entry);
   std::string first = entry.Desc[0].empty() ? "No Description" : entry.Desc[0];
   Put(file, CutText(AlignLeft(entry.FileName, 12) + SizeColumn(entry, offline) + " " +
@@ -60,11 +69,12 @@ void WriteEntry(TextFile& file, const FileEntry& entry) {
     Put(file, CutText(Indent + info));
 }
 
-void WriteListing() {
+// False when the listing could not be written whole; the sysop is told why.
+bool WriteListing() {
   // One that cannot be erased is emptied by the create, or the create reports it.
   if (FileExists(ListingPath())) (void)DosErase(ListingPath());
-  TextFile file;
-  CheckDos(TextCreate(ListingPath(), file));
+  ListingFile file;
+  CheckDos(TextCreate(ListingPath(), file.File));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
   for (int32_t r = 1; r <= Records.FileCount; ++r) {
     ReadFileEntry(r, Records.CurrentEntry);
@@ -75,8 +85,13 @@ void WriteListing() {
   }
   Put(file, "");
   Put(file, ListingClosingLine());
-  (void)TextClose(file);  // as a failed write: what reached the file is offered
+  if (TextClose(file.File) != DosOk) file.Complete = false;
   DoorNewLine();
+  if (!file.Complete) {
+    ColorRed();
+    LocalWrite(CutText("Listing incomplete: " + DescribeDosError(DosLastFailure())) + "\r\n");
+  }
+  return file.Complete;
 }
 
 // An archiver that failed, or ran but left no archive behind, leaves nothing to measure
@@ -155,8 +170,7 @@ void BuildListing() {
   DoorWrite("Creating Filelist ");
   BeginTransfer(WorkDir());
   if (!DirExists(WorkDir())) (void)DosMakeDir(WorkDir());  // a failure shows at the create
-  WriteListing();
-  bool packed = Packed();
+  bool packed = WriteListing() && Packed();
   ColorRed();
   DoorWriteLn(packed ? "Zipping Successful!" : "Error Zipping Filelist!  Notify Sysop!");
   LogActivity(packed ? "Successfully ZIP'd QBOXALL.LST" : "Error on ZIP'ing QBOXALL.LST");

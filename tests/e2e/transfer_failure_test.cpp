@@ -303,6 +303,25 @@ TEST_F(FailedTransfer, AListingThatCannotBePackedIsNotOffered) {
   EXPECT_FALSE(Exists(At("node1")));
 }
 
+// The disk fills up while the listing is written: a listing cut short is not offered.
+TEST_F(FailedTransfer, AListingCutShortByAFullDiskIsNotOffered) {
+  door.Console.Watch("Listing incomplete: ");
+  WriteCatalogue();
+  DoorOptions options = Options();
+  options.Env.push_back("LD_PRELOAD=" + FullDisk);
+  options.Env.push_back("QUARRYBOX_TEST_FULL_DISK_PATH=/node1/QBOXALL.LST");
+  options.Env.push_back("QUARRYBOX_TEST_FULL_DISK_BYTES=300");
+  ASSERT_TRUE(StartRemote(options));
+  Keys("x");
+  ASSERT_TRUE(door.WaitForCallerText("Error Zipping Filelist!  Notify Sysop!"));
+  ASSERT_TRUE(WaitFor(MenuPrompt));
+  EXPECT_TRUE(door.Console.Seen("Listing incomplete: "));
+  EXPECT_FALSE(CallerWasSent("Zipping Successful!"));
+  EXPECT_FALSE(CallerWasSent("Send using"));
+  EXPECT_EQ(LogAfterEntry(), (std::vector<std::string>{"Error on ZIP'ing QBOXALL.LST"}));
+  EXPECT_FALSE(Exists(At("node1")));
+}
+
 // ---- stop requests and hang-ups while an outside program runs ----
 
 struct StopCase {
