@@ -1,5 +1,6 @@
-// Stop signals, turned into an ordinary program end at the next idle wait. The handler
-// itself only records the signal and wakes the idle call through a pipe.
+// Stop signals, turned into an ordinary program end at the next idle wait, and the
+// resize signal. A handler only records the signal and wakes the idle call through a
+// pipe.
 //
 // The end comes at a wait rather than at any interrupt point: there the door is between
 // operations (never halfway through a record write under the busy flag), and the exit
@@ -29,10 +30,8 @@ struct SignalState {
 };
 SignalState State;
 
-void OnStopSignal(int signal) {
+void WakeIdle() {
   int savedErrno = errno;
-  if (signal == SIGHUP) Hangup = 1;
-  StopRequested = 1;
   if (State.WakeWrite >= 0) {
     char byte = 1;
     ssize_t ignored = write(State.WakeWrite, &byte, 1);  // a full pipe already wakes
@@ -41,8 +40,16 @@ void OnStopSignal(int signal) {
   errno = savedErrno;
 }
 
+void OnStopSignal(int signal) {
+  if (signal == SIGHUP) Hangup = 1;
+  StopRequested = 1;
+  WakeIdle();
+}
+
+void OnWakeSignal(int) { WakeIdle(); }
+
+// Wait step.
 void DrainWakePipe() {
-  if (State.WakeRead < 0) return;
   char buf[64];
   while (read(State.WakeRead, buf, sizeof buf) > 0) {
   }
@@ -50,7 +57,6 @@ void DrainWakePipe() {
 
 // Wait step.
 void ActOnStopRequest() {
-  DrainWakePipe();
   if (!StopRequested || State.Held) return;
   StopRequested = 0;
   State.Held = true;
@@ -58,17 +64,20 @@ void ActOnStopRequest() {
   Halt(0);
 }
 
-bool OpenWakePipe() {
+// Without the pipe a signal still ends an idle wait it arrives in, only one that
+// arrives just before the wait may let it run to its tick.
+void OpenWakePipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (State.WakeRead >= 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   State.WakeRead = fds[0];
   State.WakeWrite = fds[1];
-  return true;
+  WatchInput(State.WakeRead);
+  AddWaitStep(DrainWakePipe);
 }
 
-void Catch(int signal) {
+void Catch(int signal, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGHUP);
   sigaddset(&action.sa_mask, SIGTERM);
@@ -80,14 +89,17 @@ void Catch(int signal) {
 }  // namespace
 
 void CatchStopSignals() {
-  // Without the pipe a signal still ends the door, only an idle wait may run to its
-  // tick first.
-  if (State.WakeRead < 0 && OpenWakePipe()) WatchInput(State.WakeRead);
+  OpenWakePipe();
   AddWaitStep(ActOnStopRequest);
   signal(SIGPIPE, SIG_IGN);
-  Catch(SIGHUP);
-  Catch(SIGTERM);
-  Catch(SIGINT);
+  Catch(SIGHUP, OnStopSignal);
+  Catch(SIGTERM, OnStopSignal);
+  Catch(SIGINT, OnStopSignal);
+}
+
+void CatchResizeSignal() {
+  OpenWakePipe();
+  Catch(SIGWINCH, OnWakeSignal);
 }
 
 void HoldStopSignals() { State.Held = true; }

@@ -18,3 +18,7 @@ void SetHangupStop(void (*stop)());
 // A stop request waits for the next idle wait; an outside program that runs meanwhile
 // is ended at once rather than waited for.
 bool StopRequestPending();
+
+// SIGWINCH (the size of the controlling terminal changed) wakes the idle call and does
+// nothing else: whoever draws on a terminal looks at its size when it wakes.
+void CatchResizeSignal();

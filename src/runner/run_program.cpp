@@ -48,7 +48,10 @@ std::string EndingText(const SpawnResult& result) {
 
 }  // namespace
 
-void StartRunner() { Runner = RunnerState{}; }
+void StartRunner() {
+  Runner = RunnerState{};
+  ConnectProgramOutput();
+}
 
 std::string FailureMessage(uint16_t code) {
   for (const FixedMessage& m : Messages)

@@ -49,7 +49,8 @@ struct SpawnResult {
   std::vector<std::string> ErrorLines;  // its last lines on standard error
 };
 
-// The start-up set-up: no command interpreter known yet.
+// The start-up set-up: no command interpreter known yet; what programs write shows in the
+// local window.
 void StartRunner();
 
 // True when the program failed: it could not be run, or it ended by a signal or

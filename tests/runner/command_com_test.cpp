@@ -118,10 +118,10 @@ TEST_F(CommandCom, DoorRunsBatchFilesThroughIt) {
   EXPECT_FALSE(RunProgram("", "/c probe a;b  $(id) >out.txt"));
   EXPECT_EQ(ReadFile("out.txt"), "args:[a;b][$(id)]\n");
   // The interpreter's failure to find the program is the run's failure.
+  ResetLocalScreen();
   EXPECT_TRUE(RunProgram("", "/c no-such-program-anywhere"));
-  EXPECT_EQ(ScreenRowText(1).substr(0, 59),
-            "command.com: the program no-such-program-anywhere not found");
-  EXPECT_EQ(ScreenRowText(2).substr(0, 33), "Program ended with exit code 127 ");
+  EXPECT_EQ(Row(2), "command.com: the program no-such-program-anywhere not found");
+  EXPECT_EQ(Row(3), "Program ended with exit code 127");
 }
 
 }  // namespace

@@ -37,33 +37,39 @@ TEST_F(RunProgramTest, ProgramOnPathRunsAndSucceedsWithExitCodeZero) {
   EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
 }
 
-// The caller hears of it from the dialogue that ran the program; the sysop reads the
-// program's last words and how it ended.
+// The caller hears of it from the dialogue that ran the program; the sysop has seen
+// its output in the window as it came, in light grey, and reads its last words and how
+// it ended below it in red.
 TEST_F(RunProgramTest, AProgramThatFailsIsAFailureShownOnTheLocalScreen) {
   struct Case {
     std::string Script;
-    std::vector<std::string> Rows;
+    std::vector<std::string> Live;
+    std::vector<std::string> Report;
   } cases[] = {
       {"echo 'sz: Transfer incomplete' >&2\nexit 3",
+       {"sz: Transfer incomplete"},
        {"sz: Transfer incomplete", "Program ended with exit code 3"}},
+      // The window clears on the program's ESC [ 2 J; the report is plain ASCII.
       {"printf 'Bytes Sent: 1024\\rBytes Sent: 2048\\r\\033[2Jdsz: \\302\\265 caller gone\\n' >&2\n"
        "echo one >&2\necho two >&2\nkill -TERM $$",
-       {"Bytes Sent: 2048", "?[2Jdsz: ?? caller gone", "one", "two",
-        "Program ended by signal 15"}},
-      {"kill -INT $$", {"Program ended by Ctrl-Break"}},
+       {"dsz: \xC2\xB5 caller gone", "one", "two"},
+       {"?[2Jdsz: ?? caller gone", "one", "two", "Program ended by signal 15"}},
+      {"kill -INT $$", {}, {"Program ended by Ctrl-Break"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Rows.back());
+    SCOPED_TRACE(c.Report.back());
     MakeFile("bin/dsz.com", "#!/bin/sh\n" + c.Script + "\n", 0755);
     ResetLocalScreen();
     TakeCaptured();
     EXPECT_TRUE(RunProgram("dsz", ""));
     EXPECT_EQ(TakeCaptured(), Red) << "nothing of it for the caller";
-    size_t kept = std::min<size_t>(c.Rows.size(), 4);  // three lines and the ending
-    std::vector<std::string> expected(c.Rows.end() - long(kept), c.Rows.end());
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(ScreenRowText(int(i) + 1), expected[i] + std::string(80 - expected[i].size(), ' '));
-      EXPECT_EQ(ScreenAttrAt(1, int(i) + 1), 0x04);
+    int y = 1;
+    for (const std::vector<std::string>* rows : {&c.Live, &c.Report}) {
+      for (const std::string& row : *rows) {
+        EXPECT_EQ(ScreenRowText(y), row + std::string(80 - row.size(), ' '));
+        EXPECT_EQ(ScreenAttrAt(1, y), rows == &c.Live ? 0x07 : 0x04);
+        ++y;
+      }
     }
     EXPECT_EQ(Emulator.CurrentAttr, 0x04);
   }

@@ -14,8 +14,10 @@ struct ScreenCell {
   uint8_t Attr;
 };
 
-// Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". Without a
-// usable terminal it runs headless: video memory works, the keyboard never has a key.
+// Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". It draws
+// with ncursesw where terminfo knows the terminal, with plain ANSI sequences where TERM
+// is unset or unknown. Without a usable terminal it runs headless: video memory works,
+// the keyboard never has a key.
 // A terminal that is also the device of a COM line's setting may be the caller's line:
 // it shows nothing until ConsoleBeside says the call's line is another.
 void ConsoleStart();
@@ -61,15 +63,26 @@ uint8_t ReadKey();  // waits in the idle call
 // among them; false when it is not there.
 bool TakeExtendedKey(uint8_t scanCode);
 
-// Draws what changed in video memory on the sysop's terminal.
+// Draws what changed in video memory on the sysop's terminal. A terminal smaller than
+// the screen shows one line that says what it needs instead, until it is large enough.
 void RenderConsole();
-// Around an outside program that uses the sysop's terminal: give it up, then take it
-// back and repaint everything.
-void ConsoleSuspend();
-void ConsoleResume();
-// The sysop's terminal as a host descriptor, for the standard handles of an outside
-// program; -1 when headless.
+// The same at most once a frame's time: the milliseconds until the next frame is due
+// when something is left to draw, else -1. For a wait that serves the screen itself.
+int RenderConsoleSoon();
+
+// While an outside program runs, the wait for it serves the sysop's terminal itself:
+// the terminal as a host descriptor, which the program's keys are read from (-1 when
+// headless); its size; whether drawn output waits for room on it.
 int ConsoleTerminalFd();
+bool ConsoleSize(int& rows, int& cols);
+bool ConsoleOutputBlocked();
+// Around a program that works on the whole terminal through the door (the sysop's
+// shell): the renderer stops drawing and the terminal keeps the door's raw modes, so
+// that every key goes to the program; ConsolePass writes what the program wrote, as it
+// is. Taking the terminal back repaints everything.
+void ConsoleSuspend();
+void ConsolePass(std::string_view bytes);
+void ConsoleResume();
 
 // Tests: keys to be returned by ReadKey, as if typed at the local keyboard.
 void PushTestKeys(std::string_view keys);

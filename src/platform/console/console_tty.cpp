@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
@@ -14,19 +13,21 @@
 #include <string>
 
 #include "platform/idle.h"
+#include "platform/signals.h"
 
 namespace {
 
-// Before an outside program takes the terminal, and at the end, waiting output gets
-// this long without any of it going out; then it is dropped.
+// At the end, waiting output gets this long without any of it going out; then it is
+// dropped.
 constexpr int PatienceMs = 1000;
 constexpr int PatienceStepMs = 100;
 
 struct ConsoleTty {
   int Fd = -1;          // the terminal; non-blocking while the door draws on it
-  int Capture = -1;     // ncurses' descriptor, a memory file once diverted
+  // The memory file ncurses writes to once diverted: the same open file as ncurses'
+  // descriptor, so it is still read after ncurses' end has closed that one.
+  int Capture = -1;
   termios Shell{};      // the modes to give back
-  termios Door{};       // the modes ncurses set for the door
   bool HasModes = false;
   std::string Waiting;  // output the terminal has not taken yet
   bool Held = false;    // output had to wait since the last full repaint
@@ -34,20 +35,6 @@ struct ConsoleTty {
   bool Watched = false;
 };
 ConsoleTty T;
-
-volatile sig_atomic_t Resized = 0;
-
-void OnResize(int) { Resized = 1; }
-
-// Before ncurses starts, so that it leaves the signal to us: it would ask its own
-// descriptor, the memory file, for the size.
-void CatchResizes() {
-  struct sigaction action {};
-  action.sa_handler = OnResize;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
-}
 
 void SetBlocking(bool blocking) {
   int flags = fcntl(T.Fd, F_GETFL);
@@ -121,19 +108,30 @@ void ConsoleTtyStart(int fd) {
   T = ConsoleTty{};
   T.Fd = fd;
   T.HasModes = tcgetattr(fd, &T.Shell) == 0;
-  Resized = 0;
-  CatchResizes();
+  // Before ncurses starts, so that it leaves the signal to us: it would ask its own
+  // descriptor, the memory file, for the size.
+  CatchResizeSignal();
 }
 
 void DivertConsoleOutput(int ncursesFd) {
-  if (T.HasModes) tcgetattr(T.Fd, &T.Door);
   // Without a memory file ncurses goes on writing to the terminal itself.
   int memory = memfd_create("console", MFD_CLOEXEC);
   if (memory < 0) return;
   dup3(memory, ncursesFd, O_CLOEXEC);
-  close(memory);
-  T.Capture = ncursesFd;
+  T.Capture = memory;
   SetBlocking(false);
+}
+
+void UseRawModes() {
+  termios raw = T.Shell;
+  cfmakeraw(&raw);
+  SetModes(raw);
+  SetBlocking(false);
+}
+
+void QueueConsoleOutput(std::string_view bytes) {
+  Collect();  // what ncurses wrote before goes first
+  if (!T.Gone) T.Waiting.append(bytes);
 }
 
 void SendConsoleOutput() {
@@ -151,27 +149,17 @@ bool ConsoleOutputResumed() {
   return true;
 }
 
-void ConsoleTtyGiveUp() {
+void ConsoleTtyStop() {
+  if (T.Fd < 0) return;
   FlushPatiently();
   SetModes(T.Shell);
   SetBlocking(true);
-}
-
-void ConsoleTtyTakeBack() {
-  SetModes(T.Door);
-  if (T.Capture >= 0) SetBlocking(false);
-}
-
-void ConsoleTtyStop() {
-  if (T.Fd < 0) return;
-  ConsoleTtyGiveUp();
   close(T.Fd);
+  if (T.Capture >= 0) close(T.Capture);
   T = ConsoleTty{};
 }
 
-bool ConsoleResized(int& rows, int& cols) {
-  if (!Resized) return false;
-  Resized = 0;
+bool ConsoleTtySize(int& rows, int& cols) {
   winsize size{};
   if (ioctl(T.Fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
   rows = size.ws_row;

@@ -1,15 +1,21 @@
 #pragma once
+#include <string_view>
+
 // The sysop's terminal under the console's renderer. ncurses writes to a descriptor that
-// is turned into a memory file once ncurses has started; what it wrote there goes on to
-// the terminal without ever blocking, so a terminal nobody reads (a stalled one) cannot
-// hold the call up. The terminal's modes and size are handled here, on the terminal
-// itself, since ncurses no longer sees it.
+// is turned into a memory file once ncurses has started; what it wrote there, and what
+// the plain renderer queues, goes on to the terminal without ever blocking, so a
+// terminal nobody reads (a stalled one) cannot hold the call up. The terminal's modes
+// and size are handled here, on the terminal itself, since ncurses no longer sees it.
 
 // fd: the terminal, just opened; the modes it has now are given back at the end.
 void ConsoleTtyStart(int fd);
 // ncursesFd: the descriptor ncurses writes to. From now on its output is collected, and
 // the modes ncurses set are the terminal's modes for the door.
 void DivertConsoleOutput(int ncursesFd);
+// Without ncurses: raw modes of our own are the door's.
+void UseRawModes();
+// Bytes for the terminal, after what is waiting already.
+void QueueConsoleOutput(std::string_view bytes);
 
 // What ncurses wrote goes on to the terminal as far as the terminal takes it now.
 void SendConsoleOutput();
@@ -19,14 +25,11 @@ bool ConsoleOutputWaiting();
 // renderer repaints in full.
 bool ConsoleOutputResumed();
 
-// Around an outside program on the terminal: the shell's modes and a blocking terminal
-// for it, then the door's again. Waiting output gets a short while to go out first.
-void ConsoleTtyGiveUp();
-void ConsoleTtyTakeBack();
-// Gives the terminal back for good (after ncurses' own end).
+// Gives the terminal back for good, in the modes it came with (after ncurses' own end).
+// Waiting output gets a short while to go out first.
 void ConsoleTtyStop();
 
-// A resize of the terminal since the last call, with its new size.
-bool ConsoleResized(int& rows, int& cols);
+// The terminal's size as it reports it now; false when it reports none.
+bool ConsoleTtySize(int& rows, int& cols);
 // The terminal itself, for an outside program's standard handles; -1 when there is none.
 int ConsoleTtyFd();

@@ -1,5 +1,5 @@
-// Code page 437 glyphs as Unicode: the renderer draws with them, the keyboard maps typed
-// characters back through them.
+// Code page 437 glyphs as Unicode and UTF-8: the renderers draw with them, the keyboard
+// maps typed characters back through them.
 #include "platform/console/cp437.h"
 
 namespace {
@@ -53,4 +53,17 @@ int UnicodeToCp437(char32_t u) {
   for (int b = 1; b < 0x80; ++b)
     if (Glyphs[b] == u) return b;
   return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
 }

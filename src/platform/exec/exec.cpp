@@ -1,12 +1,11 @@
 // Program start: the child's handles 0 to 4 as DOS gives them, the redirections over
-// them, the sysop's terminal handed over, never a shell in between.
+// them, a console of its own, never a shell in between.
 #include "platform/exec/exec.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,16 +30,13 @@ struct RunFiles {
   int Redirected[3] = {-1, -1, -1};
   int Null = -1;
   int ErrorPipe = -1;  // the program's end of its standard error's passage
+  ProgramConsole Console;
 };
 
 struct ChildHandles {
   int Source[HandleCount] = {-1, -1, -1, -1, -1};
-  int Foreground = -1;  // the door's controlling terminal among them, when it owns it
-  int Line = -1;        // the caller's line, watched for a hang-up
-  // The sysop's terminal among them when it is not the door's controlling terminal (the
-  // caller's line is, under a BBS): the child takes it as its own in a new session, or
-  // an interactive program there would stop itself for want of job control.
-  int Session = -1;
+  int Line = -1;     // the caller's line, watched for a hang-up
+  int Console = -1;  // the program's console, its controlling terminal
 };
 
 std::vector<std::string> SplitTail(const std::string& tail) {
@@ -90,6 +86,7 @@ void CloseRunFiles(RunFiles& files) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+  CloseProgramConsole(files.Console);
 }
 
 // Input, output, error in this order; the first error undoes the ones before it.
@@ -105,23 +102,21 @@ int OpenRedirections(const DosExecRequest& request, RunFiles& files) {
   return DosOk;
 }
 
-bool OwnsTerminal(int fd) { return isatty(fd) && tcgetpgrp(fd) == getpgrp(); }
-
 ChildHandles ChooseHandles(const DosExecRequest& request, const RunFiles& files) {
   ChildHandles h;
-  int console = ConsoleTerminalFd();
-  int standard = console >= 0 ? console : files.Null;
+  const ProgramConsole& console = files.Console;
+  int screen = console.Slave >= 0 ? console.Slave : files.Null;
+  // Keys only where a sysop is there to type them; else the program reads an end.
+  int keys = console.KeysFd >= 0 ? screen : files.Null;
+  int errors = files.ErrorPipe >= 0 ? files.ErrorPipe : screen;
+  int standard[3] = {keys, screen, errors};
   int line = request.AuxPort >= 1 && request.AuxPort <= 4 ? ComLineFd(request.AuxPort) : -1;
   for (int i = 0; i < 3; ++i)
-    h.Source[i] = files.Redirected[i] >= 0 ? files.Redirected[i] : standard;
-  if (files.Redirected[2] < 0 && files.ErrorPipe >= 0) h.Source[2] = files.ErrorPipe;
+    h.Source[i] = files.Redirected[i] >= 0 ? files.Redirected[i] : standard[i];
   h.Source[3] = line >= 0 ? line : files.Null;
   h.Line = line;
   h.Source[4] = files.Null;
-  for (int fd : h.Source)
-    if (h.Foreground < 0 && OwnsTerminal(fd)) h.Foreground = fd;
-  for (int i = 0; i < 3; ++i)
-    if (h.Foreground < 0 && console >= 0 && h.Source[i] == console) h.Session = console;
+  h.Console = console.Slave;
   return h;
 }
 
@@ -142,16 +137,10 @@ void DefaultSignals() {
 // After fork: only async-signal-safe calls from here to the exec.
 [[noreturn]] void StartChild(const ChildHandles& h, int report, const char* path,
                              char* const argv[], char* const envp[]) {
-  if (h.Session >= 0) {
-    setsid();
-    ioctl(h.Session, TIOCSCTTY, 0);
-  } else {
-    setpgid(0, 0);
-  }
-  if (h.Foreground >= 0) {
-    signal(SIGTTOU, SIG_IGN);  // a background group may not take the terminal otherwise
-    tcsetpgrp(h.Foreground, getpid());
-  }
+  // A session of its own with its console as the controlling terminal: job control for
+  // the shell, and none of the door's terminals is the program's to be stopped on.
+  setsid();
+  if (h.Console >= 0) ioctl(h.Console, TIOCSCTTY, 0);
   DefaultSignals();
   sigset_t none;
   sigemptyset(&none);
@@ -182,23 +171,12 @@ int ExecError(int hostErrno) {
   return hostErrno == ENOEXEC ? ErrInvalidFormat : DosErrorFromErrno(hostErrno);
 }
 
-// The door may already be in the background here (the child took the terminal first,
-// or has it now): without SIGTTOU blocked that would stop the door.
-void HandTerminal(int fd, pid_t group) {
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetpgrp(fd, group);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-// The stop signals stay blocked from before the fork until the wait is over, so that
-// none slips past the wait's check (the child unblocks them for itself).
-sigset_t BlockStopSignals() {
+// The stop signals and the resize stay blocked from before the fork until the wait is
+// over, so that none slips past the wait's check (the child unblocks them for itself).
+sigset_t BlockWaitSignals() {
   sigset_t stops, old;
   sigemptyset(&stops);
-  for (int s : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stops, s);
+  for (int s : {SIGHUP, SIGINT, SIGTERM, SIGWINCH}) sigaddset(&stops, s);
   sigprocmask(SIG_BLOCK, &stops, &old);
   return old;
 }
@@ -222,21 +200,18 @@ void Spawn(const std::string& path, char* const argv[], char* const envp[],
     result = NotRun(ExecFailed, ExecError(errno));
     return;
   }
-  sigset_t old = BlockStopSignals();
+  sigset_t old = BlockWaitSignals();
   pid_t pid = fork();
   int forkErrno = errno;
   if (pid == 0) StartChild(h, report[1], path.c_str(), argv, envp);
   close(report[1]);
-  // Only the program holds its end now: its passage ends with it.
+  // Only the program holds its ends now: its passage and its console end with it.
   if (files.ErrorPipe >= 0) close(files.ErrorPipe);
   files.ErrorPipe = -1;
+  ProgramStarted(files.Console);
   if (pid < 0) {
     result = NotRun(ExecFailed, ExecError(forkErrno));
   } else {
-    // As the child does, whichever of the two runs first; a session leader to be must
-    // not be made a group leader first.
-    if (h.Session < 0) setpgid(pid, pid);
-    if (h.Foreground >= 0) HandTerminal(h.Foreground, pid);
     int code = 0;
     ssize_t n;
     while ((n = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
@@ -250,7 +225,6 @@ void Spawn(const std::string& path, char* const argv[], char* const envp[],
       status = WaitForChild(pid, watch, old);
       SetResult(status, result);
     }
-    if (h.Foreground >= 0) HandTerminal(h.Foreground, getpgrp());
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   close(report[0]);
@@ -281,14 +255,17 @@ DosExecResult DosExec(const DosExecRequest& request) {
   envp.push_back(nullptr);
 
   ErrorPassage errors;
-  if (!request.Interactive && request.Error.empty())
-    files.ErrorPipe = OpenErrorPassage(errors, ConsoleTerminalFd());
+  if (!request.Interactive && request.Error.empty()) files.ErrorPipe = OpenErrorPassage(errors);
+  // A shell with no sysop's terminal to work on has nothing to show: it reads an end.
+  if (!request.Interactive || ConsoleTerminalFd() >= 0)
+    OpenProgramConsole(files.Console, request.Interactive);
   FlushLines();
   ChildHandles handles = ChooseHandles(request, files);
-  ChildWatch watch{handles.Line, request.AuxPort, errors.ReadFd >= 0 ? &errors : nullptr};
-  ConsoleSuspend();
+  ChildWatch watch{handles.Line, request.AuxPort, errors.ReadFd >= 0 ? &errors : nullptr,
+                   &files.Console};
+  if (request.Interactive) ConsoleSuspend();
   Spawn(path, argv.data(), envp.data(), handles, watch, files, result);
-  ConsoleResume();
+  if (request.Interactive) ConsoleResume();
   ResumeLines();
   CloseRunFiles(files);
   result.ErrorLines = CloseErrorPassage(errors, ErrorLineCount);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // DOS EXEC and the environment. The host runs a child beside the door, so nothing of
@@ -43,8 +44,8 @@ struct DosExecRequest {
   std::string Output;
   std::string Error;
   int AuxPort = 0;  // COM port (1..4) whose line is handle 3; any other: the null device
-  // The sysop works in it (the shell): its standard error is the terminal itself
-  // rather than passing through the door.
+  // The sysop works in it (the shell): it has the whole terminal, standard error
+  // included, rather than the local window.
   bool Interactive = false;
 };
 
@@ -60,11 +61,17 @@ struct DosExecResult {
   std::vector<std::string> ErrorLines;
 };
 
+// Where what an outside program writes on its console goes, as it comes (line ends as
+// CR LF): the layer above draws it in the local window, under the status rows, as DOS
+// programs wrote to the screen. Unset, it is dropped.
+void SetProgramOutput(void (*show)(std::string_view bytes));
+
 // Runs the program and waits for its end. The child gets handles 0 to 4 only: 0 and 1
-// the sysop's terminal (the null device when headless), 2 a pipe through the door to
-// that terminal, 3 the caller's line, 4 the null device, with the redirections over
-// them; it runs in a process group of its own with the sysop's terminal handed over.
-// Everything queued for the caller is written out first. A hang-up of the caller's line
-// or a stop request meanwhile ends the child's process group; the door acts on them at
-// its next wait.
+// a console of its own (a pty, its controlling terminal in a session of its own) whose
+// output goes to the local window and whose keys are the sysop's (handle 0 is the null
+// device when headless), 2 a pipe through the door to the same window, 3 the caller's
+// line, 4 the null device, with the redirections over them. The shell (Interactive)
+// has 0 to 2 on a pty that is relayed to the whole sysop's terminal. Everything queued
+// for the caller is written out first. A hang-up of the caller's line or a stop request
+// meanwhile ends the child's process group; the door acts on them at its next wait.
 DosExecResult DosExec(const DosExecRequest& request);

@@ -12,22 +12,14 @@ namespace {
 // Enough for the last lines of any program's report.
 constexpr size_t TailLimit = 4096;
 
-// A descriptor of our own for the sysop's terminal, so that non-blocking writes do not
-// make the program's own handles on it non-blocking too.
-int OwnNonBlockingWriter(int fd) {
-  if (fd < 0) return -1;
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-void Echo(ErrorPassage& passage, const char* bytes, size_t n) {
-  while (passage.EchoFd >= 0 && n > 0) {
-    ssize_t done = write(passage.EchoFd, bytes, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;  // a terminal that takes nothing now loses this part
-    bytes += done;
-    n -= size_t(done);
+// Shown as its console would show it: a pipe has no terminal to end lines with CR LF.
+void Show(const char* bytes, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\n') text += '\r';
+    text += bytes[i];
   }
+  ShowProgramOutput(text);
 }
 
 bool Printable(char c) { return c >= ' ' && c <= '~'; }
@@ -51,12 +43,11 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-int OpenErrorPassage(ErrorPassage& passage, int echoFd) {
+int OpenErrorPassage(ErrorPassage& passage) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   passage.ReadFd = fds[0];
-  passage.EchoFd = OwnNonBlockingWriter(echoFd);
   return fds[1];
 }
 
@@ -66,17 +57,15 @@ bool PassErrors(ErrorPassage& passage) {
     ssize_t n = read(passage.ReadFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 && errno == EAGAIN;
-    Echo(passage, buffer, size_t(n));
+    Show(buffer, size_t(n));
     passage.Tail.append(buffer, size_t(n));
     if (passage.Tail.size() > TailLimit) passage.Tail.erase(0, passage.Tail.size() - TailLimit);
   }
 }
 
 std::vector<std::string> CloseErrorPassage(ErrorPassage& passage, size_t lineCount) {
-  for (int* fd : {&passage.ReadFd, &passage.EchoFd}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  if (passage.ReadFd >= 0) close(passage.ReadFd);
+  passage.ReadFd = -1;
   std::vector<std::string> lines = Lines(passage.Tail);
   if (lines.size() > lineCount) lines.erase(lines.begin(), lines.end() - long(lineCount));
   return lines;

@@ -1,7 +1,6 @@
-// The wait for an outside program: blocked in ppoll on the child's pidfd and the
-// caller's line, never spinning, so that a hang-up or a stop request meanwhile is
-// acted on at once.
-#include <fcntl.h>
+// The wait for an outside program: blocked in ppoll on the child's pidfd, the caller's
+// line and the program's console, never spinning, so that a hang-up or a stop request
+// meanwhile is acted on at once and what the program writes shows as it comes.
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/console/console.h"
 #include "platform/exec/exec_internal.h"
 #include "platform/pc/serial_internal.h"
 #include "platform/signals.h"
@@ -47,15 +47,14 @@ int BlockingWait(pid_t pid) {
   return status;
 }
 
-// A kernel before 5.3 has no pidfd: no hang-up watch, and standard error is taken until
-// its writers have closed it.
-int BlindWait(pid_t pid, const ChildWatch& watch) {
-  if (watch.Errors) {
-    fcntl(watch.Errors->ReadFd, F_SETFL, 0);
-    while (PassErrors(*watch.Errors)) {
-    }
-  }
-  return BlockingWait(pid);
+// A kernel before 5.3 has no pidfd: the child's end is looked for this often (without
+// reaping it, so that its group cannot be reused before it is ended).
+constexpr int EndCheckMs = 100;
+
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
 }
 
 struct Ending {
@@ -79,6 +78,13 @@ int PollTimeout(const Ending& ending, bool modem) {
   return modem && !ending.Started ? CarrierCheckMs : -1;
 }
 
+// The sooner of two timeouts, -1 standing for none.
+int Sooner(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
 timespec* AsTimespec(int ms, timespec& ts) {
   if (ms < 0) return nullptr;
   ts.tv_sec = ms / 1000;
@@ -86,14 +92,17 @@ timespec* AsTimespec(int ms, timespec& ts) {
   return &ts;
 }
 
+enum WaitSlot { ChildSlot, ErrorsSlot, LineSlot, ProgramSlot, TerminalSlot, SlotCount };
+
 }  // namespace
 
 int WaitForChild(pid_t pid, const ChildWatch& watch, const sigset_t& waitMask) {
   int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return BlindWait(pid, watch);
   bool modem = HasModemLines(watch.Port);
   bool lineClosed = false;
   bool errorsOpen = watch.Errors != nullptr;
+  ProgramConsole noConsole;
+  ProgramConsole& console = watch.Console ? *watch.Console : noConsole;
   Ending ending;
   for (;;) {
     if (!ending.Started &&
@@ -103,20 +112,27 @@ int WaitForChild(pid_t pid, const ChildWatch& watch, const sigset_t& waitMask) {
       kill(-pid, SIGKILL);
       ending.Killed = true;
     }
-    pollfd fds[3] = {{pidfd, POLLIN, 0},
-                     {errorsOpen ? watch.Errors->ReadFd : -1, POLLIN, 0},
-                     {ending.Started ? -1 : watch.LineFd, POLLRDHUP, 0}};
+    pollfd fds[SlotCount];
+    fds[ChildSlot] = {pidfd, POLLIN, 0};
+    fds[ErrorsSlot] = {errorsOpen ? watch.Errors->ReadFd : -1, POLLIN, 0};
+    fds[LineSlot] = {ending.Started ? -1 : watch.LineFd, POLLRDHUP, 0};
+    WatchProgramConsole(console, fds[ProgramSlot], fds[TerminalSlot]);
+    int timeout = Sooner(PollTimeout(ending, modem), RenderConsoleSoon());
+    if (pidfd < 0) timeout = Sooner(timeout, EndCheckMs);
     timespec ts;
-    int ready = ppoll(fds, 3, AsTimespec(PollTimeout(ending, modem), ts), &waitMask);
-    if (ready < 0) continue;  // a signal: looked at above
-    if (fds[1].revents) errorsOpen = PassErrors(*watch.Errors);
-    if (fds[0].revents) break;
-    if (fds[2].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) lineClosed = true;
+    // A signal ends the wait with nothing ready: what it asks is looked at above, and a
+    // resize by the console's service below.
+    ppoll(fds, SlotCount, AsTimespec(timeout, ts), &waitMask);
+    if (fds[ErrorsSlot].revents) errorsOpen = PassErrors(*watch.Errors);
+    ServeProgramConsole(console, fds[ProgramSlot], fds[TerminalSlot]);
+    if (fds[LineSlot].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) lineClosed = true;
+    if (fds[ChildSlot].revents || (pidfd < 0 && HasEnded(pid))) break;
   }
   // Whatever of the group outlived its leader after a hang-up goes with it; the
   // group's id cannot be reused before the leader is reaped.
   if (ending.Started) kill(-pid, SIGKILL);
   if (watch.Errors) PassErrors(*watch.Errors);  // the last words before the end
-  close(pidfd);
+  DrainProgramConsole(console);
+  if (pidfd >= 0) close(pidfd);
   return BlockingWait(pid);
 }
