@@ -144,8 +144,10 @@ void DoorStart(const std::vector<std::string>& args) {
 void DoorExitHandler() {
   HoldStopSignals();
   SerialPort.Closing = true;
-  // A hang-up is a lost carrier: nobody is left to read the last screen.
-  if (!HangupReceived() && (CallerInfo.BaudRate == 0 || CarrierPresent())) Delay(ClosingPauseMs);
+  // A hang-up is a lost carrier, and a local call without a local screen has nobody:
+  // no one is left to read the last screen.
+  bool reader = CallerInfo.BaudRate == 0 ? !ConsoleHeadless() : CarrierPresent();
+  if (!HangupReceived() && reader) Delay(ClosingPauseMs);
   ColorLightGray();
   ClosePort();
   Emulator.CurrentAttr = PlainAttr;

@@ -37,6 +37,7 @@ std::string ReadLocalLine() {
 
 std::string LocalLogon() {
   ConsoleBeside(0);  // no caller's line: the terminal at hand is the sysop's
+  RequireLocalScreen();
   LocalMessage("\xFE Local Logon");
   std::string name;
   while (name.empty()) {

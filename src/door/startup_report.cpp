@@ -16,3 +16,10 @@ void StopWithReport(const std::string& text) {
   ReportOnStderr(text);
   Halt(0);
 }
+
+void RequireLocalScreen() {
+  // Keys already waiting for a headless console are someone to answer, as in the tests.
+  if (!ConsoleHeadless() || KeyPressed()) return;
+  ReportOnStderr("\xFE ERROR: A local logon needs a local screen, and there is none!");
+  Halt(1);
+}

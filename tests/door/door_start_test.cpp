@@ -2,6 +2,7 @@
 #include "door/door_start.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "platform/halt.h"
 #include "platform/idle.h"
 #include "platform/pc/software_interrupts.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "support/temp_dir.h"
 #include "term/ansi_emulator.h"
@@ -92,12 +94,33 @@ TEST_F(DoorStartTest, InterruptLineOutsideZeroToFifteenEndsTheDoor) {
   }
 }
 
+// The sysop's screen of a local call on a pty of its own, nobody reading it.
+void StartConsoleOnPty() {
+  int master, slave;
+  winsize size{25, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::exit(3);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("QUARRYBOX_CONSOLE", ("/proc/self/fd/" + std::to_string(slave)).c_str(), 1);
+  ReloadPlatformConfig();
+  ConsoleStart();
+}
+
+// The last screen of a local call stays two seconds for the sysop to read; without a
+// local screen there is nobody to read it. Started at 09:30:15.
 TEST_F(DoorStartTest, ExitHandlerClearsTheStatusRowsAfterTheClosingPause) {
-  DoorStart({"quarrybox", "door.cfg"});
-  ConsoleWrite("last words", 7);
-  SetExitHandler(DoorExitThenReport);
-  // Started at 09:30:15; the two-second pause ends at 09:30:17.
-  EXPECT_EXIT(Halt(0), testing::ExitedWithCode(0), "^ended at 09:30:17\nlast words\n$");
+  for (bool screen : {true, false}) {
+    EXPECT_EXIT(
+        {
+          if (screen) StartConsoleOnPty();
+          DoorStart({"quarrybox", "door.cfg"});
+          ConsoleWrite("last words", 7);
+          SetExitHandler(DoorExitThenReport);
+          Halt(0);
+        },
+        testing::ExitedWithCode(0),
+        std::string("^ended at 09:30:1") + (screen ? "7" : "5") + "\nlast words\n$")
+        << screen;
+  }
 }
 
 void ReportWindowAndCursor() {
