@@ -24,8 +24,6 @@ namespace e2e {
 
 namespace {
 
-constexpr int Rows = 25;
-constexpr int Cols = 80;
 constexpr int ConsoleFd = InheritedConsoleFd;
 constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
@@ -114,7 +112,7 @@ std::string Printable(std::string_view bytes) {
 // ---- Terminal ----
 
 Terminal::Terminal(bool cp437Bytes) : Cp437(cp437Bytes) {
-  winsize size{Rows, Cols, 0, 0};
+  winsize size{static_cast<unsigned short>(Lines), static_cast<unsigned short>(Columns), 0, 0};
   if (openpty(&Master, &Slave, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty: " << std::strerror(errno);
     return;
@@ -131,7 +129,7 @@ Terminal::Terminal(bool cp437Bytes) : Cp437(cp437Bytes) {
     SlaveByProc = true;
     SlavePath = "/proc/self/fd/" + std::to_string(ConsoleFd);
   }
-  Vt = vterm_new(Rows, Cols);
+  Vt = vterm_new(Lines, Columns);
   vterm_set_utf8(Vt, 1);
   vterm_output_set_callback(Vt, SendReply, this);
   Screen = vterm_obtain_screen(Vt);
@@ -191,6 +189,7 @@ void Terminal::NoteSightings() {
     w.Col = col;
     w.Fg = Fg(col, row);
     w.Bg = Bg(col, row);
+    for (int r = 1; r <= Lines; ++r) w.Screen.push_back(RowText(r));
   }
 }
 
@@ -223,6 +222,14 @@ bool Terminal::Drain() {
 
 void Terminal::Type(std::string_view bytes) { WriteAll(Master, bytes.data(), bytes.size()); }
 
+void Terminal::Resize(int lines, int columns) {
+  Lines = lines;
+  Columns = columns;
+  vterm_set_size(Vt, lines, columns);
+  winsize size{static_cast<unsigned short>(lines), static_cast<unsigned short>(columns), 0, 0};
+  ioctl(Master, TIOCSWINSZ, &size);  // SIGWINCH, where the pty is someone's terminal
+}
+
 namespace {
 
 VTermScreenCell CellOf(VTermScreen* screen, int col, int row) {
@@ -254,11 +261,11 @@ bool Terminal::Blink(int col, int row) const { return CellOf(Screen, col, row).a
 
 std::string Terminal::RowText(int row, int col, int len) const {
   std::string out;
-  for (int c = col; c < col + len && c <= Cols; ++c) AppendUtf8(out, CharAt(c, row));
+  for (int c = col; c < col + len && c <= Columns; ++c) AppendUtf8(out, CharAt(c, row));
   return out;
 }
 
-std::string Terminal::RowText(int row) const { return RowText(row, 1, Cols); }
+std::string Terminal::RowText(int row) const { return RowText(row, 1, Columns); }
 
 int Terminal::CursorCol() const {
   VTermPos pos;
@@ -273,7 +280,7 @@ int Terminal::CursorRow() const {
 }
 
 int Terminal::FindRow(std::string_view utf8) const {
-  for (int row = 1; row <= Rows; ++row)
+  for (int row = 1; row <= Lines; ++row)
     if (RowText(row).find(utf8) != std::string::npos) return row;
   return 0;
 }
@@ -282,13 +289,13 @@ bool Terminal::Contains(std::string_view utf8) const { return FindRow(utf8) != 0
 
 std::string Terminal::Dump() const {
   std::ostringstream out;
-  out << "    +" << std::string(Cols, '-') << "+\n";
-  for (int row = 1; row <= Rows; ++row) {
+  out << "    +" << std::string(Columns, '-') << "+\n";
+  for (int row = 1; row <= Lines; ++row) {
     char label[8];
     std::snprintf(label, sizeof label, "%3d ", row);
     out << label << '|' << RowText(row) << "|\n";
   }
-  out << "    +" << std::string(Cols, '-') << "+\n";
+  out << "    +" << std::string(Columns, '-') << "+\n";
   out << "    cursor at column " << CursorCol() << ", row " << CursorRow()
       << (CursorShown ? "" : " (hidden)") << "; " << Received.size() << " bytes received";
   size_t tail = Received.size() > 300 ? Received.size() - 300 : 0;
@@ -336,17 +343,15 @@ std::vector<std::string> DoorEnvironment(const Terminal& console, const DoorOpti
       "HOME=/tmp",
       "TERM=xterm-256color",
       "TZ=UTC",
-      "QUARRYBOX_CONSOLE=" + (options.Console ? console.SlavePath : std::string("none")),
+      "QUARRYBOX_CONSOLE=" + (!options.Console            ? std::string("none")
+                              : options.ConsoleIsTerminal ? std::string("tty")
+                                                          : console.SlavePath),
   };
   for (const std::string& extra : options.Env) {
-    std::string name = extra.substr(0, extra.find('=') + 1);
-    bool replaced = false;
-    for (std::string& e : env)
-      if (e.compare(0, name.size(), name) == 0) {
-        e = extra;
-        replaced = true;
-      }
-    if (!replaced) env.push_back(extra);
+    bool unset = extra.find('=') == std::string::npos;
+    std::string name = unset ? extra + "=" : extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    if (!unset) env.push_back(extra);
   }
   return env;
 }
@@ -367,14 +372,15 @@ void MakeRaw(int fd) {
 }
 
 [[noreturn]] void RunChild(const std::string& directory, const Terminal& console,
-                           const Terminal* caller, bool callerIsTerminal, int errFd,
+                           const Terminal* caller, const DoorOptions& options, int errFd,
                            char** argv, char** envp) {
   setsid();
   if (chdir(directory.c_str()) != 0) _exit(126);
+  if (options.ConsoleIsTerminal) ioctl(console.Slave, TIOCSCTTY, 0);
   if (caller) {
     dup2(caller->Slave, 0);
     dup2(caller->Slave, 1);
-    if (callerIsTerminal) ioctl(0, TIOCSCTTY, 0);
+    if (options.CallerIsTerminal && !options.ConsoleIsTerminal) ioctl(0, TIOCSCTTY, 0);
   } else {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -424,8 +430,8 @@ testing::AssertionResult Door::Start(const std::string& directory, const DoorOpt
   Pid = fork();
   if (Pid < 0) return testing::AssertionFailure() << "fork: " << std::strerror(errno);
   if (Pid == 0)
-    RunChild(directory, Console, HasCaller ? &Caller : nullptr, options.CallerIsTerminal, err[1],
-             argv.data(), envp.data());
+    RunChild(directory, Console, HasCaller ? &Caller : nullptr, options, err[1], argv.data(),
+             envp.data());
   close(err[1]);
   ErrPipe = err[0];
   fcntl(ErrPipe, F_SETFL, fcntl(ErrPipe, F_GETFL) | O_NONBLOCK);

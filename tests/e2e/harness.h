@@ -68,6 +68,8 @@ struct Terminal {
   // Reads what the pty has for us without blocking; false once nothing more can come.
   bool Drain();
   void Type(std::string_view bytes);
+  // As a terminal window changes its size: the screen model and the pty's size.
+  void Resize(int lines, int columns);
 
   // Rows and columns are 1-based, as the door counts them.
   std::string RowText(int row) const;  // UTF-8, trailing blanks kept
@@ -86,11 +88,12 @@ struct Terminal {
   std::string Dump() const;
 
   // Texts that may stand on the screen only for a moment (an echo before a screen
-  // clear): noted as they appear, with where and in which colours.
+  // clear): noted as they appear, with where, in which colours and beside what.
   struct Sighting {
     std::string Text;
     bool Seen = false;
     int Row = 0, Col = 0, Fg = -1, Bg = -1;
+    std::vector<std::string> Screen;  // every row at that moment, Screen[0] the first
   };
   void Watch(std::string_view utf8);
   const Sighting* Seen(std::string_view utf8) const;  // nullptr until it has shown
@@ -102,6 +105,8 @@ struct Terminal {
   bool SlaveByProc = false;  // the pts name does not open here: the door inherits the fd
   bool Cp437 = false;
   bool CursorShown = true;
+  int Lines = 25;
+  int Columns = 80;
   std::string Received;  // every byte that arrived, unconverted
   std::vector<Sighting> Watches;
   VTerm* Vt = nullptr;
@@ -110,12 +115,16 @@ struct Terminal {
 
 struct DoorOptions {
   std::vector<std::string> Args{"door.cfg", "/L"};
-  std::vector<std::string> Env;  // "NAME=value", added to (or replacing) the defaults
+  // "NAME=value", added to (or replacing) the defaults; "NAME" alone: not set at all.
+  std::vector<std::string> Env;
   bool CallerLine = false;       // standard input and output on a pty, else /dev/null
   // The caller's pty is also the door's controlling terminal, as a BBS's pty spawner
   // makes it; false: a session without one, as socat or a relay starts a door.
   bool CallerIsTerminal = true;
   bool Console = true;           // false: QUARRYBOX_CONSOLE=none
+  // The console's pty is the door's controlling terminal (QUARRYBOX_CONSOLE=tty), as
+  // when the sysop starts the door in a terminal window; not with CallerIsTerminal.
+  bool ConsoleIsTerminal = false;
   std::string Program = QUARRYBOX_BINARY;
 };
 
