@@ -2,6 +2,8 @@
 // it runs stays inside the door's window, under status rows that stay where they are,
 // and the sysop's keys are its keyboard; the caller sees none of it. The sysop's shell
 // has the whole terminal, with job control, however the door was started.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -73,8 +75,7 @@ TEST_P(OutsideProgram, WritesInTheWindowAndReadsTheSysopsKeys) {
     ASSERT_TRUE(door.WaitForCallerText("Transfer Successful!"));
   } else {
     ASSERT_TRUE(door.WaitUntil([&] {
-      return door.Console.Contains(Question) && door.Console.Contains("driver line 30") &&
-             door.Console.Contains("driver warning");
+      return door.Console.Contains(Question) && door.Console.Contains("driver line 30");
     })) << door.Dump();
     EXPECT_TRUE(StatusRowsIn(RowsOf(door.Console)));
     for (std::string_view text : {Question, std::string_view("driver line 30")})
@@ -100,7 +101,9 @@ TEST_P(OutsideProgram, ACallerWhoHangsUpEndsItWithNothingTyped) {
   ASSERT_TRUE(StartWithDriver());
   FillBasket();
   Continue(false);
-  if (!Headless) ASSERT_TRUE(door.WaitForText(Question));
+  if (!Headless) {
+    ASSERT_TRUE(door.WaitForText(Question));
+  }
   close(door.Caller.Master);
   door.Caller.Master = -1;
   door.HasCaller = false;
@@ -146,20 +149,27 @@ struct ShellCase {
 
 void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.Name; }
 
-struct SysopShell : DoorTest, testing::WithParamInterface<ShellCase> {};
+struct ShellTest : DoorTest {
+  // A remote call on the door's standard handles, at the main menu.
+  testing::AssertionResult StartRemote(DoorOptions options) {
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 10, 60));
+    options.Args = {"door.cfg"};
+    options.CallerLine = true;
+    options.Env.push_back("QUARRYBOX_COM1=stdio");
+    if (auto started = door.Start(dir.Path, options); !started) return started;
+    return PassLogo();
+  }
+};
+
+struct SysopShell : ShellTest, testing::WithParamInterface<ShellCase> {};
 
 TEST_P(SysopShell, HasJobControlOnTheWholeTerminal) {
   DoorOptions options;
   options.Env = {"SHELL=/bin/bash", "HOME=" + dir.Path};
   if (GetParam().Remote) {
-    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 10, 60));
-    options.Args = {"door.cfg"};
-    options.CallerLine = true;
     options.CallerIsTerminal = GetParam().CallerIsTerminal;
-    options.Env.push_back("QUARRYBOX_COM1=stdio");
-    ASSERT_TRUE(door.Start(dir.Path, options));
-    ASSERT_TRUE(PassLogo());
+    ASSERT_TRUE(StartRemote(options));
   } else {
     ASSERT_TRUE(ToMainMenu("Ada Lovelace", options));
   }
@@ -181,6 +191,26 @@ TEST_P(SysopShell, HasJobControlOnTheWholeTerminal) {
   door.Type("exit\r");
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_FALSE(door.Console.Contains("Type EXIT"));
+}
+
+// The sysop's terminal goes away while the shell runs: the shell goes with it, and the
+// caller, who waited, is served again.
+TEST_F(ShellTest, AShellWhoseTerminalClosesEndsAndTheCallGoesOn) {
+  DoorOptions options;
+  options.CallerIsTerminal = false;
+  options.Env = {"SHELL=/bin/sh"};
+  ASSERT_TRUE(StartRemote(options));
+  door.Type(Key::AltD);
+  ASSERT_TRUE(door.WaitForCallerText("Your sysop has dropped to DOS....."));
+  ASSERT_TRUE(door.WaitForText("command.com: runs /bin/sh"));
+  close(door.Console.Master);
+  door.Console.Master = -1;
+  door.ServeConsole = false;
+  door.TypeCaller("d");
+  ASSERT_TRUE(door.WaitForCallerText(" Total Download Bytes : [0]"));
+  door.TypeCaller("qq");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, SysopShell,

@@ -82,6 +82,13 @@ void ReadKeys(ProgramConsole& console) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {  // the sysop's terminal hung up: no more keys
     console.KeysFd = -1;
+    // The shell had nothing but that terminal: its own hangs up too, as a terminal
+    // window's pty does when the window closes, and the call goes on.
+    if (console.Whole) {
+      close(console.Master);
+      console.Master = -1;
+      console.Writing = false;
+    }
     return;
   }
   if (console.Keys.size() < KeysLimit) console.Keys.append(buffer, static_cast<size_t>(n));
@@ -142,6 +149,7 @@ void ServeProgramConsole(ProgramConsole& console, const pollfd& program, const p
   if (console.Master < 0) return;
   if (program.revents & (POLLIN | POLLHUP | POLLERR)) console.Writing = ReadProgram(console);
   if (terminal.revents & (POLLIN | POLLHUP | POLLERR)) ReadKeys(console);
+  if (console.Master < 0) return;
   if (terminal.revents & POLLOUT) ConsolePass({});
   SendKeys(console);
   winsize size, now{};

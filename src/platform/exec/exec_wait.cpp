@@ -123,16 +123,17 @@ int WaitForChild(pid_t pid, const ChildWatch& watch, const sigset_t& waitMask) {
     // A signal ends the wait with nothing ready: what it asks is looked at above, and a
     // resize by the console's service below.
     ppoll(fds, SlotCount, AsTimespec(timeout, ts), &waitMask);
-    if (fds[ErrorsSlot].revents) errorsOpen = PassErrors(*watch.Errors);
+    // What came on the console is usually what the program wrote first.
     ServeProgramConsole(console, fds[ProgramSlot], fds[TerminalSlot]);
+    if (fds[ErrorsSlot].revents) errorsOpen = PassErrors(*watch.Errors);
     if (fds[LineSlot].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) lineClosed = true;
     if (fds[ChildSlot].revents || (pidfd < 0 && HasEnded(pid))) break;
   }
   // Whatever of the group outlived its leader after a hang-up goes with it; the
   // group's id cannot be reused before the leader is reaped.
   if (ending.Started) kill(-pid, SIGKILL);
-  if (watch.Errors) PassErrors(*watch.Errors);  // the last words before the end
   DrainProgramConsole(console);
+  if (watch.Errors) PassErrors(*watch.Errors);  // the last words before the end
   if (pidfd >= 0) close(pidfd);
   return BlockingWait(pid);
 }
