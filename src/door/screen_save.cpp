@@ -68,8 +68,6 @@ void KeepScreen(SavedScreen& saved) {
 void ResendScreen(const SavedScreen& saved) {
   DoorSetColor(saved.Foreground, saved.Background);
   DoorClearScreen();
-  // Terminals that leave the cursor where it was on a screen clear still start at home.
-  DoorGotoXY(1, 1);
   uint8_t lastAttr = 0;
   PendingText out;
   for (int y = 1; y <= ResentRows; ++y) {

@@ -10,6 +10,8 @@ using enum PcColor;
 
 namespace {
 
+constexpr int TitleBarWidth = 80;  // the caller's screen width
+
 // Set by the call: the caller's half of the output.
 struct DoorOutputState {
   void (*RemoteOutput)(const std::string& text) = nullptr;
@@ -52,7 +54,9 @@ void DoorSetColor(PcColor foreground, PcColor background) {
 }
 
 void DoorClearScreen() {
-  DoorWrite(AnsiOn() ? "\x1b[2J" : "\f");
+  // The home after the clear changes nothing on an ANSI-BBS terminal, which homes on the
+  // clear; VT100-class terminals leave the cursor where it was.
+  DoorWrite(AnsiOn() ? "\x1b[2J\x1b[H" : "\f");
   RefreshStatusLine();
 }
 
@@ -114,7 +118,13 @@ void DoorTitleBar(const std::string& title) {
   DoorWriteRepeat(" ", pad);
   DoorWrite(title);
   DoorWriteRepeat(" ", pad);
-  DoorWriteLn("\xB0\xB1\xB2");
+  DoorWrite("\xB0\xB1\xB2");
+  // The bar fills row 1 of the cleared screen. One of exactly 80 columns has taken an
+  // ANSI-BBS terminal to the start of row 2 already; a VT100-class one still stands in
+  // column 80 of row 1 and would take the line end there. The move puts both in the same
+  // place before it.
+  if (3 + 2 * pad + static_cast<int>(title.size()) + 3 == TitleBarWidth) DoorGotoXY(1, 2);
+  DoorNewLine();
 }
 
 void ColorWhite() { DoorSetColor(White, Black); }

@@ -332,7 +332,7 @@ TEST_F(Chat, RestoreSendsRows1To23WithColourCodesOnlyWhereTheAttributeChanges) {
   std::string restore = sent.substr(sent.rfind("\x1b[2J"));
   std::string cells = std::string(2 * 80 + 9, ' ') + AnsiColorCode(0x1E) + "Hello" +
                       AnsiColorCode(7) + std::string(23 * 80 - 2 - 2 * 80 - 9 - 5, ' ');
-  EXPECT_EQ(restore, "\x1b[2J\x1b[1;1H" + AnsiColorCode(7) + cells + AnsiColorCode(7) + " \b" +
+  EXPECT_EQ(restore, "\x1b[2J\x1b[H" + AnsiColorCode(7) + cells + AnsiColorCode(7) + " \b" +
                          "\x1b[7;5H");
   for (int y = 1; y <= 22; ++y) EXPECT_EQ(ScreenRowText(y), before[y - 1]) << y;
   EXPECT_EQ(ScreenRowText(23), Padded(""));

@@ -77,9 +77,7 @@ struct ChatCall : DoorTest {
                                        << door.Caller.RowText(row) << "\"";
   }
 
-  // The door's screen as the sysop sees it. The caller's terminal, a VT100 kind, keeps
-  // its cursor on the door's ESC [2J, so its own rows may stand lower than the door's;
-  // the repaint after chat or the shell starts at home and gives it the door's screen.
+  // The door's screen as the sysop sees it.
   ScreenCopy DoorScreen() {
     door.Settle();
     return CopyOf(door.Console);

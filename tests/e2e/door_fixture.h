@@ -35,6 +35,27 @@ inline int FirstCellNotIn(const Terminal& screen, int row, int col1, int col2, i
   return 0;
 }
 
+// The caller's screen holds the sysop's window cell for cell: rows 1 to 23 in the same
+// characters and colours, the cursor in the same place.
+inline testing::AssertionResult SameWindow(const Terminal& caller, const Terminal& console) {
+  for (int row = 1; row <= 23; ++row) {
+    if (caller.RowText(row) != console.RowText(row))
+      return testing::AssertionFailure() << "row " << row << ": caller \"" << caller.RowText(row)
+                                         << "\", sysop \"" << console.RowText(row) << "\"";
+    for (int col = 1; col <= 80; ++col) {
+      bool blank = caller.CharAt(col, row) == U' ';  // a blank shows no foreground
+      if ((!blank && caller.Fg(col, row) != console.Fg(col, row)) ||
+          caller.Bg(col, row) != console.Bg(col, row))
+        return testing::AssertionFailure() << "colours differ at column " << col << ", row " << row;
+    }
+  }
+  if (caller.CursorCol() != console.CursorCol() || caller.CursorRow() != console.CursorRow())
+    return testing::AssertionFailure()
+           << "cursor at " << caller.CursorCol() << "," << caller.CursorRow() << " and "
+           << console.CursorCol() << "," << console.CursorRow();
+  return testing::AssertionSuccess();
+}
+
 // Little-endian fields of the record files.
 inline int U8(const std::string& b, size_t at) { return static_cast<unsigned char>(b.at(at)); }
 inline int I16(const std::string& b, size_t at) {

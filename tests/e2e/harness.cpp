@@ -146,32 +146,85 @@ Terminal::~Terminal() {
 
 void Terminal::Feed(std::string_view bytes) {
   Received.append(bytes);
-  std::string utf8;
-  if (Cp437) {
-    // Control codes stay controls, so the ANSI sequences work; the rest are glyphs.
-    for (unsigned char b : bytes) {
-      if (b < 0x80) {
-        utf8.push_back(static_cast<char>(b));
-      } else {
-        AppendUtf8(utf8, Cp437ToUnicode(b));
-      }
+  for (unsigned char b : bytes) {
+    switch (Parse.State) {
+      case ParseState::Text:
+        FeedText(b);
+        break;
+      case ParseState::Esc:
+        Parse.Pending.push_back(static_cast<char>(b));
+        Parse.State = b == '[' ? ParseState::Csi : ParseState::Text;
+        Parse.Params.clear();
+        break;
+      case ParseState::Csi:
+        Parse.Pending.push_back(static_cast<char>(b));
+        if (b >= 0x40 && b <= 0x7E) {
+          Parse.State = ParseState::Text;
+          // ANSI-BBS terminals home the cursor on a clear; VT100-class ones leave it.
+          if (AnsiBbs && b == 'J' && Parse.Params == "2") Parse.Pending += "\x1b[H";
+        } else {
+          Parse.Params.push_back(static_cast<char>(b));
+        }
+        break;
     }
-    bytes = utf8;
   }
-  if (Watches.empty()) {
-    vterm_input_write(Vt, bytes.data(), bytes.size());
+  FlushPending();
+  if (!Watches.empty()) NoteSightings();
+}
+
+void Terminal::FeedText(unsigned char b) {
+  bool continuation = !Cp437 && (b & 0xC0) == 0x80;
+  if (continuation) {
+    AppendGlyphByte(b);
     return;
   }
-  // Every escape sequence may start taking away what the text before it drew: look at
-  // the screen before each one.
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t next = bytes.find('\x1b', start + 1);
-    if (next == std::string_view::npos) next = bytes.size();
-    vterm_input_write(Vt, bytes.data() + start, next - start);
-    NoteSightings();
-    start = next;
+  Parse.GlyphBytesLeft = 0;
+  if (b == 0x1B) {
+    // Every escape sequence may start taking away what the text before it drew: look at
+    // the screen before each one.
+    FlushPending();
+    if (!Watches.empty()) NoteSightings();
+    Parse.Pending.push_back('\x1b');
+    Parse.State = ParseState::Esc;
+    Parse.Column = 0;
+    return;
   }
+  if (b < 0x20 || b == 0x7F) {
+    Parse.Column = 0;
+    // An ANSI-BBS terminal clears its screen on a form feed; VT100-class ones feed a line.
+    Parse.Pending += AnsiBbs && b == '\f' ? std::string("\x1b[2J\x1b[H")
+                                           : std::string(1, static_cast<char>(b));
+    return;
+  }
+  if (AnsiBbs && Parse.Column == 0) {
+    FlushPending();
+    Parse.Column = CursorCol();
+  }
+  Parse.AtEdge = Parse.Column == Columns;
+  ++Parse.Column;
+  Parse.GlyphBytesLeft = Cp437 || b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+  AppendGlyphByte(b);
+}
+
+void Terminal::AppendGlyphByte(unsigned char b) {
+  if (Cp437 && b >= 0x80) {
+    AppendUtf8(Parse.Pending, Cp437ToUnicode(b));
+  } else {
+    Parse.Pending.push_back(static_cast<char>(b));
+  }
+  if (Parse.GlyphBytesLeft == 0 || --Parse.GlyphBytesLeft > 0) return;
+  // An ANSI-BBS terminal wraps as soon as column 80 is written, a VT100-class one only
+  // when the next glyph comes.
+  if (AnsiBbs && Parse.AtEdge) {
+    Parse.Pending += "\r\n";
+    Parse.Column = 1;
+  }
+}
+
+void Terminal::FlushPending() {
+  if (Parse.Pending.empty()) return;
+  vterm_input_write(Vt, Parse.Pending.data(), Parse.Pending.size());
+  Parse.Pending.clear();
 }
 
 void Terminal::NoteSightings() {

@@ -99,11 +99,17 @@ struct Terminal {
   const Sighting* Seen(std::string_view utf8) const;  // nullptr until it has shown
   void NoteSightings();
 
+  // How the terminal takes what arrives. A VT100-class terminal (xterm, libvterm itself)
+  // leaves the cursor where it is on ESC [2J, feeds a line on a form feed and wraps at
+  // column 80 only when the next glyph comes; an ANSI-BBS one homes on the clear,
+  // clears on a form feed and wraps as soon as column 80 is written.
+  bool AnsiBbs = false;
+  bool Cp437 = false;  // each byte a code page 437 glyph, else UTF-8
+
   int Master = -1;
   int Slave = -1;            // kept open so the master never reads as hung up
   std::string SlavePath;     // how the door opens its side
   bool SlaveByProc = false;  // the pts name does not open here: the door inherits the fd
-  bool Cp437 = false;
   bool CursorShown = true;
   int Lines = 25;
   int Columns = 80;
@@ -111,6 +117,23 @@ struct Terminal {
   std::vector<Sighting> Watches;
   VTerm* Vt = nullptr;
   VTermScreen* Screen = nullptr;
+
+ private:
+  // Where the bytes that arrived stand: in text or in an escape sequence, and the
+  // cursor's column as far as the glyphs since the last look tell it (0: look again).
+  enum class ParseState { Text, Esc, Csi };
+  struct FeedParse {
+    ParseState State = ParseState::Text;
+    std::string Params;
+    std::string Pending;  // converted, not yet given to libvterm
+    int Column = 0;
+    bool AtEdge = false;  // the glyph being taken stands in column 80
+    int GlyphBytesLeft = 0;
+  };
+  void FeedText(unsigned char b);
+  void AppendGlyphByte(unsigned char b);
+  void FlushPending();
+  FeedParse Parse;
 };
 
 struct DoorOptions {

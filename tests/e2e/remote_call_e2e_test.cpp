@@ -31,39 +31,6 @@ Millis Since(Clock::time_point from) {
   return std::chrono::duration_cast<Millis>(Clock::now() - from);
 }
 
-// The caller's screen holds the sysop's window (rows 1 to 23): the same non-empty rows
-// in the same order and colours, and the cursor in the same column. The caller's
-// terminal, a VT100 kind, neither homes its cursor on ESC [2J nor wraps at once in
-// column 80, so its rows may stand lower.
-testing::AssertionResult SameLines(const Terminal& caller, const Terminal& console) {
-  auto lines = [](const Terminal& t, int rows) {
-    std::vector<std::pair<std::string, std::vector<int>>> out;
-    for (int row = 1; row <= rows; ++row) {
-      if (t.RowText(row) == Padded("")) continue;
-      std::vector<int> colours;
-      for (int col = 1; col <= 80; ++col)  // a blank shows no foreground
-        colours.push_back((t.CharAt(col, row) == U' ' ? 0 : t.Fg(col, row)) + 16 * t.Bg(col, row));
-      out.emplace_back(t.RowText(row), colours);
-    }
-    return out;
-  };
-  auto ours = lines(caller, 25), theirs = lines(console, 23);
-  if (ours.size() != theirs.size())
-    return testing::AssertionFailure() << ours.size() << " rows at the caller, " << theirs.size()
-                                       << " at the sysop";
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (ours[i].first != theirs[i].first)
-      return testing::AssertionFailure() << "caller \"" << ours[i].first << "\", sysop \""
-                                         << theirs[i].first << "\"";
-    if (ours[i].second != theirs[i].second)
-      return testing::AssertionFailure() << "colours differ in \"" << ours[i].first << "\"";
-  }
-  if (caller.CursorCol() != console.CursorCol())
-    return testing::AssertionFailure() << "cursor in column " << caller.CursorCol() << " and "
-                                       << console.CursorCol();
-  return testing::AssertionSuccess();
-}
-
 struct RemoteCall : DoorTest {
   void WriteDropFile(int speed, bool colour) {
     WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
@@ -120,14 +87,14 @@ TEST_F(RemoteCall, TheCallerSeesTheDoorsScreensAndTheSysopAlsoTheStatusLine) {
   ASSERT_TRUE(door.WaitForCallerText(PauseText));
   door.Settle();
   const Terminal& caller = door.Caller;
-  EXPECT_TRUE(SameLines(caller, door.Console)) << "the logo";
+  EXPECT_TRUE(SameWindow(caller, door.Console)) << "the logo";
   EXPECT_EQ(caller.FindRow("v1.1"), 20);
   EXPECT_EQ(caller.Fg(16, 20), White);
   EXPECT_EQ(caller.CursorRow(), 22) << "the first screen starts at home";
 
   ASSERT_TRUE(CallerPassesLogo());
   door.Settle();
-  EXPECT_TRUE(SameLines(caller, door.Console)) << "the main menu";
+  EXPECT_TRUE(SameWindow(caller, door.Console)) << "the main menu";
   int title = caller.FindRow("QuarryBOX v1.1  ");
   ASSERT_GT(title, 0);
   EXPECT_EQ(FirstCellNotIn(caller, title, 1, 80, White, Blue), 0) << "the title bar";
@@ -178,7 +145,7 @@ TEST_F(RemoteCall, KeysFromTheCallerAndFromTheSysopBothWork) {
   door.Settle();
   EXPECT_EQ(door.Caller.Fg(26, door.Caller.FindRow("[ Download File(s)    ]")), White);
   EXPECT_EQ(door.Console.Fg(26, door.Console.FindRow("[ D ]")), White);
-  EXPECT_TRUE(SameLines(door.Caller, door.Console));
+  EXPECT_TRUE(SameWindow(door.Caller, door.Console));
 }
 
 TEST_F(RemoteCall, XoffHoldsTheOutputUntilXon) {

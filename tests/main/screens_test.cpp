@@ -36,7 +36,7 @@ TEST_F(Screens, ColourLogoUsesOnlyItsFewSequencesIn43Lines) {
   PushTestKeys(" ");
   ShowLogo();
   std::string sent = TakeCaptured();
-  size_t start = sent.find(E + "[2J") + 4;
+  size_t start = sent.find(E + "[2J" + E + "[H") + 7;
   size_t end = sent.find(E + "[0m" + E + "[255D");
   ASSERT_NE(end, std::string::npos);
   std::string picture = sent.substr(start, end - start);

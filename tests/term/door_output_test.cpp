@@ -114,7 +114,7 @@ TEST_F(DoorOutput, ClearScreenClearsWindowInCurrentColourAndRedrawsStatus) {
   ColorBlue();
   TakeCaptured();
   DoorClearScreen();
-  EXPECT_EQ(TakeCaptured(), E + "[2J");
+  EXPECT_EQ(TakeCaptured(), E + "[2J" + E + "[H") << "homed for VT100-class terminals";
   EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x01);
   EXPECT_EQ(ScreenAttrAt(80, 23), 0x01);
@@ -125,7 +125,7 @@ TEST_F(DoorOutput, ClearScreenClearsWindowInCurrentColourAndRedrawsStatus) {
 
 TEST_F(DoorOutput, ClearScreenWhiteSetsWhiteFirst) {
   DoorClearScreenWhite();
-  EXPECT_EQ(TakeCaptured(), E + "[0;1;37;40m" + E + "[2J");
+  EXPECT_EQ(TakeCaptured(), E + "[0;1;37;40m" + E + "[2J" + E + "[H");
   EXPECT_EQ(ScreenAttrAt(40, 12), 0x0F);
 }
 
@@ -213,8 +213,9 @@ TEST_F(DoorOutput, TitleBarIs80WideForEvenTitle) {
   const std::string pad(14, ' ');
   const std::string bar = "\xB2\xB1\xB0" + pad + title + pad + "\xB0\xB1\xB2";
   const std::string onBlue = E + "[0;1;37;44m";
-  EXPECT_EQ(TakeCaptured(),
-            E + "[0;1;37;40m" + E + "[2J" + onBlue + bar + GreyCode + "\r\n" + onBlue);
+  // The move to row 2 is where the 80th character took an ANSI-BBS terminal already.
+  EXPECT_EQ(TakeCaptured(), E + "[0;1;37;40m" + E + "[2J" + E + "[H" + onBlue + bar + E +
+                                "[2;1H" + GreyCode + "\r\n" + onBlue);
   EXPECT_EQ(ScreenRowText(1), bar);
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x1F);
   EXPECT_EQ(ScreenAttrAt(80, 1), 0x1F);
@@ -229,7 +230,8 @@ TEST_F(DoorOutput, TitleBarIs81WideForOddTitle) {
   const std::string pad(15, ' ');
   const std::string bar = "\xB2\xB1\xB0" + pad + title + pad + "\xB0\xB1\xB2";
   ASSERT_EQ(bar.size(), 81u);
-  EXPECT_NE(TakeCaptured().find(bar), std::string::npos);
+  std::string sent = TakeCaptured();
+  EXPECT_EQ(sent.substr(sent.find(bar) + bar.size()), GreyCode + "\r\n" + E + "[0;1;37;44m");
   // The 81st character wraps onto the second row, and the line end follows it.
   EXPECT_EQ(ScreenRowText(1), bar.substr(0, 80));
   EXPECT_EQ(ScreenRowText(2).substr(0, 2), "\xB2 ");
