@@ -75,6 +75,41 @@ TEST_F(HarnessTest, ShowsACallersCodePage437BytesAndTakesTheirKeys) {
   EXPECT_NE(door.Caller.RowText(3).find("caller 78 71"), std::string::npos);
 }
 
+// What the two kinds of callers' terminals make of the same bytes: where the cursor ends.
+// "@" stands for the glyph ▓ in the terminal's character set.
+TEST(CallerTerminalModels, AnAnsiBbsTerminalHomesOnAClearAndWrapsAtOnceAVt100OneDoesNeither) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int AnsiBbsCol, AnsiBbsRow, Vt100Col, Vt100Row;
+  };
+  const std::string row80 = std::string(79, 'x') + "@";
+  const Case cases[] = {
+      {"a clear", "\x1b[5;9Habc\x1b[2J", 1, 1, 12, 5},
+      {"another erase", "\x1b[5;9H\x1b[1J", 9, 5, 9, 5},
+      {"a form feed", "\x1b[5;9H\f", 1, 1, 9, 6},
+      {"80 columns and a line end", row80 + "\r\n", 1, 3, 1, 2},
+      {"80 columns and a glyph", row80 + "y", 2, 2, 2, 2},
+      {"80 columns on the last row", "\x1b[25;1H" + row80, 1, 25, 80, 25},
+      {"a cursor move to column 80", "\x1b[3;80H", 80, 3, 80, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (bool ansiBbs : {true, false}) {
+      for (bool cp437 : {true, false}) {
+        Terminal t(cp437);
+        t.AnsiBbs = ansiBbs;
+        std::string bytes = c.Bytes;
+        if (size_t at = bytes.find('@'); at != std::string::npos)
+          bytes.replace(at, 1, cp437 ? "\xB2" : "▓");
+        t.Feed(bytes);
+        EXPECT_EQ(t.CursorCol(), ansiBbs ? c.AnsiBbsCol : c.Vt100Col) << ansiBbs << cp437;
+        EXPECT_EQ(t.CursorRow(), ansiBbs ? c.AnsiBbsRow : c.Vt100Row) << ansiBbs << cp437;
+      }
+    }
+  }
+}
+
 TEST_F(HarnessTest, HandsTheConsoleDownAsADescriptorWhereItsNameDoesNotOpen) {
   door.Console.SlaveByProc = true;
   door.Console.SlavePath = "/proc/self/fd/" + std::to_string(InheritedConsoleFd);
