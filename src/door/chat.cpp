@@ -2,6 +2,7 @@
 // terminal can take, and repaints the screen afterwards.
 #include "door/chat.h"
 
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/chat_internal.h"
 #include "door/screen_save.h"
@@ -20,7 +21,7 @@ void ChatMode() {
   KeepScreen(chatScreen);
   // A terminal that answers the request gets the panes even when the drop file said no
   // colour; colour and positions stay off for it all the same.
-  if (CallerInfo.AnsiEnabled || DetectAnsi())
+  if (CallerInfo.AnsiEnabled || TerminalAnswers())
     SplitScreenChat();
   else
     LineChat(started);

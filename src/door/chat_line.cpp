@@ -2,6 +2,7 @@
 // the other in the scrolling text, with a word wrap at the right edge.
 #include <string>
 
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/chat_internal.h"
 #include "door/key_input.h"
@@ -71,9 +72,13 @@ bool SysopTurn() {
   return true;
 }
 
-void CallerTurn() {
+// False while no key has come whole (the rest of a UTF-8 character still on its way).
+bool CallerTurn() {
+  int16_t key = NextCallerKey();
+  if (key < 0) return false;
   ColorLightCyan();
-  ChatKey(static_cast<char>(GetChar()));
+  ChatKey(static_cast<char>(key));
+  return true;
 }
 
 }  // namespace
@@ -94,8 +99,7 @@ void LineChat(int64_t started) {
     }
     bool local = KeyPressed();
     if (local && !SysopTurn()) break;
-    bool received = remote && CharAvailable();
-    if (received) CallerTurn();
+    bool received = remote && CallerTurn();
     if (!local && !received) Idle();
   }
   ColorLightMagenta();

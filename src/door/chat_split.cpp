@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/chat_internal.h"
 #include "door/key_input.h"
 #include "door/screen_save.h"
-#include "door/serial/uart.h"
 #include "platform/console/console.h"
 #include "platform/idle.h"
 #include "term/door_output.h"
@@ -137,16 +137,16 @@ void CallerKey(SplitChat& chat, char key) {
 }
 
 bool KeyWaiting() {
-  return KeyPressed() || (CallerInfo.BaudRate != 0 && CharAvailable());
+  return KeyPressed() || (CallerInfo.BaudRate != 0 && CallerKeyWaiting());
 }
 
 // After a sysop key it has acted on (F6, Home, F10...) the key wait goes on waiting for
-// whoever types next, so the side a key came from is told by whether it was taken from
-// the receive ring.
+// whoever types next, so the side a key came from is told by whether it was the
+// caller's.
 bool NextKeyIsCallers(char& key) {
-  uint16_t head = SerialPort.Ring.Head;
+  uint32_t taken = CallerCharset.KeysTaken;
   key = DoorGetKey();
-  return SerialPort.Ring.Head != head;
+  return CallerCharset.KeysTaken != taken;
 }
 
 }  // namespace

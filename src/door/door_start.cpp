@@ -1,6 +1,7 @@
 // The start of a call and its one exit path.
 #include "door/door_start.h"
 
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/key_input.h"
 #include "door/serial/uart.h"
@@ -129,7 +130,7 @@ void DoorStart(const std::vector<std::string>& args) {
     CallerInfo.IrqNumber = static_cast<int16_t>(irq);
   }
   if (CallerInfo.IrqNumber != 0) SetComIrq(CallerInfo.ComPort, CallerInfo.IrqNumber);
-  SetRemoteOutput(SendString);
+  SetRemoteOutput(SendToCaller);
   OpenPort(CallerInfo.ComPort);
   SerialPort.HoldWatch = WatchQuitKey;
   AddWaitStep(WatchCarrier);
@@ -139,6 +140,7 @@ void DoorStart(const std::vector<std::string>& args) {
     StopWithReport("\xFE ERROR: QUARRYBOX_CONSOLE names the caller's line!");
   NoteStartTime();
   PrepareLocalScreen();
+  ChooseCallerCharset();
 }
 
 void DoorExitHandler() {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door/serial/uart.h"
@@ -91,7 +92,7 @@ char DoorGetKey() {
         if (key != 0) return key;
         break;  // a sysop key starts the wait afresh
       }
-      if (remote && CharAvailable()) return static_cast<char>(GetChar());
+      if (int16_t key = remote ? NextCallerKey() : -1; key >= 0) return static_cast<char>(key);
       int64_t now = MonotonicSeconds();
       if (now - mark > InactivityPeriod) {
         DrawStatusLine(false);

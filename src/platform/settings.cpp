@@ -37,6 +37,7 @@ PlatformSettings LoadSettings() {
   s.ConsoleSet = console && *console;
   s.Console = s.ConsoleSet ? std::string(console) : DefaultConsole();
   s.DriveC = WithoutTrailingSlash(EnvOr("QUARRYBOX_DRIVE_C", "/"));
+  s.CallerCharset = EnvOr("QUARRYBOX_CALLER_CHARSET", "auto");
   return s;
 }
 
@@ -52,6 +53,10 @@ const SettingHelp Help[] = {
      "the sysop's screen: \"tty\", a device path, or \"none\"; never the caller's line",
      "tty when there is a controlling terminal that is not the caller's line, else none"},
     {"QUARRYBOX_DRIVE_C", "the host directory that drive C: stands for", "/"},
+    {"QUARRYBOX_CALLER_CHARSET",
+     "the caller's terminal: \"auto\" (asked at the start of a call with ANSI), \"cp437\" or "
+     "\"utf8\"",
+     "auto"},
 };
 
 PlatformSettings& StoredSettings() {

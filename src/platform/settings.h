@@ -9,6 +9,7 @@ struct PlatformSettings {
   std::string Console;   // "tty", a device path, or "none"
   bool ConsoleSet = false;  // QUARRYBOX_CONSOLE named it (else the default)
   std::string DriveC;    // host directory that drive C: stands for
+  std::string CallerCharset;  // the caller's terminal: "auto", "cp437" or "utf8"
 };
 
 const PlatformSettings& PlatformConfig();

@@ -6,6 +6,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/records.h"
 #include "door/call_state.h"
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/chat.h"
 #include "door/door_start.h"
@@ -26,6 +27,7 @@ void ResetDoorState() {
   ResetStatusRows();
   ResetSysopChat();
   ResetSerialPort();
+  ResetCallerCharset();
   StartRunner();
   ResetRecords();
   ResetListPage();
