@@ -99,6 +99,16 @@ TEST_F(DownloadCall, ZModemBatchOverAPty) {
   ExpectEmptyBasketNext();
 }
 
+// The caller's terminal decodes UTF-8: the screens come in UTF-8, the files as they are.
+TEST_F(DownloadCall, ZModemBatchToAUtf8Caller) {
+  door.Caller.Cp437 = false;
+  WriteCatalogue();
+  ASSERT_TRUE(StartRemote());
+  EXPECT_TRUE(door.WaitForCallerText("[ D ]───[ Download File(s)    ]"));
+  DownloadBatchWithZModem();
+  EXPECT_TRUE(door.WaitForCallerText("Transfer Successful!"));
+}
+
 TEST_F(DownloadCall, YModemBatchAndLogOff) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote());
