@@ -1,7 +1,8 @@
 // The door's output path on a remote call: the CPU time of one file-list page sent to
 // the caller through the UART driver, one byte at a time, and of the per-byte send
 // alone, each against one write of the same bytes to the same pty in the same
-// iteration. The real clock: what reading it costs is part of the path. The local
+// iteration; and the page to a UTF-8 caller against the same page to a code page 437
+// one. The real clock: what reading it costs is part of the path. The local
 // screen is headless; the caller's pty is drained by a thread of its own.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "bench_support.h"
 #include "caller/file_marking.h"
 #include "catalogue/file_list.h"
+#include "door/caller_charset.h"
 #include "door/caller_info.h"
 #include "door/door_start.h"
 #include "door/serial/uart.h"
@@ -131,7 +133,7 @@ void StartRemoteCall() {
   DosTime now = GetTime();
   CallerInfo.StartTime = {now.Hour, now.Minute, now.Second, now.Hundredths};
   Startup.Multitasker = HostMultitasker;
-  SetRemoteOutput(SendString);
+  SetRemoteOutput(SendToCaller);
   OpenPort(1);
   SetLineParams(38400, 8, 0, 1);
   SetTextWindow(1, 1, ScreenCols, 23);
@@ -179,6 +181,43 @@ void BM_FileListPage(benchmark::State& state) {
   bench::Report(state, "CPU per file-list page (in-process, headless screen)", pairs, 0.3, "ms");
 }
 BENCHMARK(BM_FileListPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same page to a UTF-8 caller and to a code page 437 one, in turn in every iteration:
+// the translation may cost at most a tenth more.
+void BM_FileListPageUtf8(benchmark::State& state) {
+  StartRemoteCall();
+  int32_t first = 0, last = 0;
+  FirstPageBounds(first, last);
+  auto page = [&](bool utf8) {
+    CallerCharset.Utf8 = utf8;
+    double start = bench::CpuSeconds();
+    ShowPage(first, last);
+    FlushLines();
+    return bench::CpuSeconds() - start;
+  };
+  CallerPty& caller = Caller();
+  size_t utf8Bytes = caller.Capture([&] { page(true); }).size();
+  size_t cp437Bytes = caller.Capture([&] { page(false); }).size();
+  bench::Pairs pairs;
+  bool utf8First = true;  // the one first in turn, so that neither always finds the caches warm
+  for (auto _ : state) {
+    size_t total = caller.Total();
+    double first = page(utf8First);
+    caller.WaitFor(total + (utf8First ? utf8Bytes : cp437Bytes));
+    double second = page(!utf8First);
+    caller.WaitFor(total + utf8Bytes + cp437Bytes);
+    double utf8 = utf8First ? first : second, cp437 = utf8First ? second : first;
+    state.SetIterationTime(utf8);
+    pairs.Add(utf8, cp437);
+    utf8First = !utf8First;
+  }
+  CallerCharset.Utf8 = false;
+  state.counters["page_bytes"] = static_cast<double>(utf8Bytes);
+  double cp437Ms = bench::Median(pairs.Floor) * 1e3;
+  bench::Report(state, "CPU per file-list page to a UTF-8 caller (floor: a CP437 one)", pairs,
+                1.1 * cp437Ms, "ms");
+}
+BENCHMARK(BM_FileListPageUtf8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The bytes of a page through SendString alone, per byte.
 void BM_SendPathPerByte(benchmark::State& state) {
