@@ -129,6 +129,20 @@ def write(path, data):
 
 # ---- ptys and the door on them
 
+CURSOR_REQUEST = b"\x1b[6n"
+# What an 8-bit ANSI terminal answers the door's probe at the call's start: the cursor
+# three columns on, one for each byte of the UTF-8 character it was sent.
+CURSOR_REPORT = b"\x1b[1;4R"
+
+
+def answer_requests(terminal, since):
+    """Answers the cursor-position requests that arrived from position since on, as the
+    caller's terminal does."""
+    start = max(since - len(CURSOR_REQUEST) + 1, 0)
+    for _ in range(terminal.data.count(CURSOR_REQUEST, start)):
+        terminal.type(CURSOR_REPORT)
+
+
 class Pty:
     """A pty of 80 x 25; what arrives at its master is kept while reading is on."""
 
@@ -165,7 +179,7 @@ class Pty:
             self.pump(left)
 
     def read(self):
-        got = 0
+        got, since = 0, len(self.data)
         while True:
             try:
                 chunk = os.read(self.master, 65536)
@@ -175,6 +189,7 @@ class Pty:
                 break
             self.data += chunk
             got += len(chunk)
+        answer_requests(self, since)
         return got
 
     def type(self, keys):

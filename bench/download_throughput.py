@@ -96,7 +96,7 @@ class TelnetClient:
         self.sock.setblocking(blocking)
 
     def read(self):
-        got = 0
+        got, since = 0, len(self.data)
         while True:
             try:
                 chunk = self.sock.recv(65536)
@@ -106,6 +106,7 @@ class TelnetClient:
                 break
             self.data += self.decode(chunk)
             got += len(chunk)
+        db.answer_requests(self, since)
         return got
 
     pump = db.Pty.pump
