@@ -5,6 +5,7 @@
 #include "door/serial/tick_budget.h"
 #include "door/serial/uart.h"
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "term/door_output.h"
 
 namespace {
@@ -14,8 +15,7 @@ constexpr uint8_t Esc = 0x1B;
 
 void WaitWhileCarrier(int ticks) {
   TickBudget budget = StartTickBudget(ticks);
-  while (CarrierPresent() && !TickBudgetUsedUp(budget)) {
-  }
+  while (CarrierPresent() && !TickBudgetUsedUp(budget)) Idle();
 }
 
 // With no port open nobody is on the line: no modem to hang up, no terminal to ask.
@@ -54,6 +54,7 @@ int16_t WaitForChar(int16_t seconds) {
     if (!CarrierPresent()) StopOnLostCarrier();
     if (CharAvailable()) return GetChar();
     if (TickBudgetUsedUp(budget)) return -1;
+    Idle();  // until the next tick, or a received byte
   }
 }
 
