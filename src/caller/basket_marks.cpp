@@ -47,13 +47,13 @@ bool FindMark(const std::string& name, MarkEntry& found) {
 // Reads the first catalogue entry in use with that name (and visible, when asked) into
 // found.
 bool FindEntry(const std::string& name, bool visibleOnly, FileEntry& found) {
-  CountFileEntries();
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, found);
-    if (found.Deleted || !SameName(found.FileName, name)) continue;
-    if (!visibleOnly || VisibleEntry(found)) return true;
-  }
-  return false;
+  bool any = false;
+  ForEachFileEntry([&](const FileEntry& entry) {
+    any = !entry.Deleted && SameName(entry.FileName, name) && (!visibleOnly || VisibleEntry(entry));
+    if (any) found = entry;
+    return !any;
+  });
+  return any;
 }
 
 void AddEntryToBasket(FileEntry& entry) {
@@ -74,17 +74,15 @@ void AddEntryToBasket(FileEntry& entry) {
 }  // namespace
 
 void RebuildMarks() {
-  CountFileEntries();
   DoorClearScreenWhite();
   ColorRed();
   DoorWrite("Please hold...  scanning for marked files ");
   std::vector<std::string> marked;
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, Records.CurrentEntry);
+  ForEachFileEntry([&](const FileEntry& entry) {
     // An entry hidden from the caller since it was marked stays out of the basket.
-    if (MarkedByCaller(Records.CurrentEntry) && VisibleEntry(Records.CurrentEntry))
-      marked.push_back(Records.CurrentEntry.FileName);
-  }
+    if (MarkedByCaller(entry) && VisibleEntry(entry)) marked.push_back(entry.FileName);
+    return true;
+  });
   ResetMarks(marked);
 }
 
@@ -119,12 +117,11 @@ void ClearMarks() {
   ColorRed();
   DoorNewLine();
   DoorWrite("Clearing marked files ");
-  CountFileEntries();
   ColorCyan();
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, Records.CurrentEntry);
+  ForEachFileEntry([](const FileEntry& entry) {
     DoorWrite("\xFE");
-    if (MarkedByCaller(Records.CurrentEntry)) UnmarkForCaller(Records.CurrentEntry);
-  }
+    if (MarkedByCaller(entry)) UnmarkForCaller(entry);
+    return true;
+  });
   DoorNewLine();
 }

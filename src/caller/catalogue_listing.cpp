@@ -76,13 +76,13 @@ bool WriteListing() {
   ListingFile file;
   CheckDos(TextCreate(ListingPath(), file.File));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, Records.CurrentEntry);
-    if (!VisibleEntry(Records.CurrentEntry)) continue;
+  ForEachFileEntry([&](const FileEntry& entry) {
+    if (!VisibleEntry(entry)) return true;
     ColorCyan();
     DoorWrite("\xFE");
-    WriteEntry(file, Records.CurrentEntry);
-  }
+    WriteEntry(file, entry);
+    return true;
+  });
   Put(file, "");
   Put(file, ListingClosingLine());
   if (TextClose(file.File) != DosOk) file.Complete = false;

@@ -1,6 +1,6 @@
 // Marking from the file list. The chosen entry is the one the page showed, kept apart from
-// CurrentEntry, which the list is drawn from; its mark is written only while its slot
-// still holds it.
+// the records the list is drawn from; its mark is written only while its slot still
+// holds it.
 #include "caller/file_marking.h"
 
 #include "catalogue/caller_marks.h"

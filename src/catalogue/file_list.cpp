@@ -124,9 +124,9 @@ void ShowPage(int32_t first, int32_t last) {
   DoorClearScreenWhite();
   ListHeader();
   StartPage();
+  FileEntryBlock block;
   for (int32_t r = first; r <= last; ++r) {
-    FileEntry& entry = Records.CurrentEntry;
-    ReadFileEntry(r, entry);
+    const FileEntry& entry = BlockFileEntry(block, r);
     if (VisibleEntry(entry)) NumberEntry(entry);
   }
   ColorDarkGray();
@@ -142,9 +142,9 @@ void ShowFileList(MarkStep markFromList) {
   // marking attempt never shows the previous page, nor reads before record 1.
   ListPage.PageStart = 1;
   const int32_t count = Records.FileCount;
+  FileEntryBlock block;
   for (int32_t r = 1; r <= count; ++r) {
-    FileEntry& entry = Records.CurrentEntry;
-    ReadFileEntry(r, entry);
+    const FileEntry& entry = BlockFileEntry(block, r);
     if (VisibleEntry(entry)) {
       if (ListPage.PageCounter == 0) ListPage.PageStart = r;
       NumberEntry(entry);
@@ -154,6 +154,7 @@ void ShowFileList(MarkStep markFromList) {
     ColorDarkGray();
     DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
+    block = FileEntryBlock{};  // the caller may have waited long at the prompt
     StartPage();
     ListPage.PageStart = r + 1;
   }

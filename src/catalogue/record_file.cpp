@@ -32,13 +32,22 @@ int CountRecords(const std::string& path, int size, int32_t& count, bool& opened
 }
 
 int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, bool& present) {
-  present = false;
+  int32_t got = 0;
+  int error = ReadRecords(path, size, n, 1, bytes, got);
+  present = got == 1;
+  return error;
+}
+
+int ReadRecords(const std::string& path, int size, int32_t first, int32_t count, uint8_t* bytes,
+                int32_t& got) {
+  got = 0;
   DosFile file;
   if (int error = DosOpen(path, AccessReadWrite, file)) return error;
-  int error = SeekRecord(file, size, int64_t{n} - 1);
+  int error = SeekRecord(file, size, int64_t{first} - 1);
   uint32_t done = 0;
-  if (error == DosOk) error = DosRead(file, bytes, static_cast<uint32_t>(size), done);
-  present = error == DosOk && done == static_cast<uint32_t>(size);
+  if (error == DosOk)
+    error = DosRead(file, bytes, static_cast<uint32_t>(count) * static_cast<uint32_t>(size), done);
+  if (error == DosOk) got = static_cast<int32_t>(done / static_cast<uint32_t>(size));
   return Finish(file, error);
 }
 

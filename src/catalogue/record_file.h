@@ -14,5 +14,10 @@ int CountRecords(const std::string& path, int size, int32_t& count, bool& opened
 // another node may have changed the file since it was counted.
 int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, bool& present);
 
+// Up to count records from record first (from 1) in one read, into bytes (count * size
+// long); got is the number of whole records the file held of them.
+int ReadRecords(const std::string& path, int size, int32_t first, int32_t count, uint8_t* bytes,
+                int32_t& got);
+
 // At a 0-based position; the position just past the end appends. The file must exist.
 int WriteRecord(const std::string& path, int size, int32_t position, const uint8_t* bytes);

@@ -29,15 +29,16 @@ bool AddFileEntry(FileEntry& entry) {
     int32_t count = 0;
     bool opened = false;
     if (int error = CountRecords(CataloguePath, FileEntrySize, count, opened)) return error;
-    FileEntry slot, record;
-    bool freeSlot = false;
-    for (int32_t r = 1; r <= count; ++r) {
-      if (int error = LoadFileEntry(r, record)) return error;
-      if (!record.Deleted && UpperText(record.FileName) == UpperText(entry.FileName))
-        return static_cast<int>(DosOk);
-      if (!freeSlot) slot = record;
+    const std::string name = UpperText(entry.FileName);
+    FileEntry slot;
+    bool freeSlot = false, taken = false;
+    int error = VisitFileEntries(count, [&](const FileEntry& record) {
+      taken = !record.Deleted && UpperText(record.FileName) == name;
+      if (!freeSlot && (record.Deleted || record.RecordNo + 1 == count)) slot = record;
       freeSlot = freeSlot || record.Deleted;
-    }
+      return !taken;
+    });
+    if (error != DosOk || taken) return error;
     if (!freeSlot) slot.RecordNo = count;
     entry.RecordNo = slot.RecordNo;
     entry.Reserved478 = slot.Reserved478;

@@ -21,6 +21,14 @@ const char* const MarksPath = "data\\Stats3.Dat";
 
 namespace {
 
+// 64 KB a read: a full catalogue in a few hundred reads, and little held at a time.
+constexpr int32_t BlockRecords = 132;
+
+bool BlockHolds(const FileEntryBlock& block, int32_t n) {
+  return block.First != 0 && n >= block.First &&
+         n < block.First + static_cast<int32_t>(block.Entries.size());
+}
+
 // Whole records in the file, or -1 when it cannot be opened.
 int32_t RecordsOrMissing(const char* path, int size) {
   int32_t count = 0;
@@ -73,6 +81,35 @@ int LoadFileEntry(int32_t n, FileEntry& destination) {
   return DosOk;
 }
 
+int LoadFileEntryBlock(int32_t first, FileEntryBlock& block) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(BlockRecords) * FileEntrySize);
+  int32_t got = 0;
+  int error = ReadRecords(CataloguePath, FileEntrySize, first, BlockRecords, bytes.data(), got);
+  if (error != DosOk && error != ErrFileNotFound) return error;
+  block.First = first;
+  block.Entries.assign(BlockRecords, FileEntry{});
+  FileEntryBytes record;
+  for (int32_t i = 0; i < BlockRecords; ++i) {
+    if (i < got) {
+      std::copy_n(bytes.begin() + static_cast<size_t>(i) * FileEntrySize, FileEntrySize,
+                  record.begin());
+      block.Entries[i] = DecodeFileEntry(record);
+    }
+    block.Entries[i].RecordNo = first + i - 1;
+  }
+  return DosOk;
+}
+
+int VisitFileEntries(int32_t count, const std::function<bool(const FileEntry&)>& visit) {
+  FileEntryBlock block;
+  for (int32_t r = 1; r <= count; ++r) {
+    if (!BlockHolds(block, r))
+      if (int error = LoadFileEntryBlock(r, block)) return error;
+    if (!visit(block.Entries[r - block.First])) break;
+  }
+  return DosOk;
+}
+
 int StoreFileEntry(const FileEntry& entry) {
   FileEntryBytes bytes = EncodeFileEntry(entry);
   return WriteRecord(CataloguePath, FileEntrySize, entry.RecordNo, bytes.data());
@@ -84,6 +121,16 @@ void CountFileEntries() {
 
 void ReadFileEntry(int32_t n, FileEntry& destination) {
   CheckDos(LoadFileEntry(n, destination));
+}
+
+const FileEntry& BlockFileEntry(FileEntryBlock& block, int32_t n) {
+  if (!BlockHolds(block, n)) CheckDos(LoadFileEntryBlock(n, block));
+  return block.Entries[n - block.First];
+}
+
+void ForEachFileEntry(const std::function<bool(const FileEntry&)>& visit) {
+  CountFileEntries();
+  CheckDos(VisitFileEntries(Records.FileCount, visit));
 }
 
 void DefaultFileEntry(int32_t position) {

@@ -73,6 +73,20 @@ void CountFileEntries();
 // Record n (from 1). Its RecordNo is the position it was read from, whatever the file's
 // field says. A record the file no longer holds reads as a free slot.
 void ReadFileEntry(int32_t n, FileEntry& destination);
+// A pass over the catalogue reads it a block of records at a time, in place of one open
+// and close per record. A block serves only the pass that read it; a pass that waits
+// between records (a page prompt) starts a new block after the wait, so what other
+// nodes wrote meanwhile is read.
+struct FileEntryBlock {
+  int32_t First = 0;  // the record number of Entries[0]; 0 when nothing is read
+  std::vector<FileEntry> Entries;
+};
+// Record n as ReadFileEntry reads it, from the block, which is read anew from record n
+// on when it does not hold n.
+const FileEntry& BlockFileEntry(FileEntryBlock& block, int32_t n);
+// Counts the catalogue, then gives visit every record from 1 to FileCount in order,
+// until visit returns false.
+void ForEachFileEntry(const std::function<bool(const FileEntry&)>& visit);
 // Reads the record at the 0-based position, lets change alter it and writes it back when
 // change returns true; the result is whether it was written.
 bool UpdateFileEntry(int32_t position, const std::function<bool(FileEntry&)>& change);

@@ -21,3 +21,6 @@ int WriteAndClose(DosFile& file, const void* bytes, uint32_t size);
 // ReadFileEntry and its write, returning the DOS error rather than stopping.
 int LoadFileEntry(int32_t n, FileEntry& destination);
 int StoreFileEntry(const FileEntry& entry);
+// The same for a block and a pass over records 1 to count.
+int LoadFileEntryBlock(int32_t first, FileEntryBlock& block);
+int VisitFileEntries(int32_t count, const std::function<bool(const FileEntry&)>& visit);

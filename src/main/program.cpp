@@ -41,10 +41,10 @@ bool ClearFlag(FileEntry& entry) {
 // this clears the flags of calls still going on elsewhere too; each of those goes by its
 // own list of marks, never by the flags.
 void ClearLeftoverMarks() {
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, Records.CurrentEntry);
-    if (Records.CurrentEntry.Marked) UpdateFileEntry(r - 1, ClearFlag);
-  }
+  ForEachFileEntry([](const FileEntry& entry) {
+    if (entry.Marked) UpdateFileEntry(entry.RecordNo, ClearFlag);
+    return true;
+  });
 }
 
 // Another node holds the busy flag: the caller sees why nothing happens for a while.

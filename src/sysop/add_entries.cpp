@@ -20,13 +20,8 @@ namespace {
 constexpr int DescLines = 10;
 
 bool AlreadyCatalogued(const std::string& name) {
-  CountFileEntries();
-  FileEntry entry;
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, entry);
-    if (!entry.Deleted && UpperText(entry.FileName) == UpperText(name)) return true;
-  }
-  return false;
+  FileEntry found;
+  return FindEntry(name, found);
 }
 
 // The presence check goes by the name as typed; the message shows it upper-cased.

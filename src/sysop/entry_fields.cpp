@@ -22,11 +22,12 @@ void ShowEntry(const FileEntry& entry) {
 }
 
 bool FindEntry(const std::string& name, FileEntry& found) {
-  CountFileEntries();
-  if (Records.FileCount < 1) return false;
-  for (int32_t r = 1; r <= Records.FileCount; ++r) {
-    ReadFileEntry(r, found);
-    if (!found.Deleted && UpperText(found.FileName) == UpperText(name)) return true;
-  }
-  return false;
+  const std::string upper = UpperText(name);
+  bool any = false;
+  ForEachFileEntry([&](const FileEntry& entry) {
+    any = !entry.Deleted && UpperText(entry.FileName) == upper;
+    if (any) found = entry;
+    return !any;
+  });
+  return any;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogue/busy_lock.h"
 #include "door/caller_info.h"
@@ -342,6 +343,53 @@ TEST_F(RecordsTest, ARecordTheFileNoLongerHoldsReadsAsAFreeSlot) {
   ReadFileEntry(1, entry);
   EXPECT_TRUE(entry.Deleted);
   EXPECT_FALSE(UpdateFileEntry(0, [](FileEntry& now) { return !now.Deleted; }));
+}
+
+// A pass reads the catalogue in blocks and gives what record by record reads would: every
+// record with its position, a cut tail not at all, and what another node writes to the
+// records still ahead of the pass, or to those of a block read before a wait.
+TEST_F(RecordsTest, PassesOverTheCatalogueSeeWhatRecordReadsWould) {
+  constexpr int32_t Count = 300;
+  std::string file;
+  for (int32_t i = 0; i < Count; ++i)
+    file += (i % 7 == 3 ? FreeEntryBytes(5) : EntryBytes(i % 4, "F" + std::to_string(i))).Bytes;
+  WriteTestFile(CatalogueFile, file + "cut");
+  std::vector<FileEntry> seen;
+  ForEachFileEntry([&](const FileEntry& entry) {
+    if (entry.RecordNo == 0) {  // another node, while this pass is at its first record
+      FileEntry later;
+      later.RecordNo = 250;
+      later.FileName = "LATER.ZIP";
+      PutFileEntry(later);
+    }
+    seen.push_back(entry);
+    return true;
+  });
+  ASSERT_EQ(seen.size(), static_cast<size_t>(Count));
+  for (int32_t i = 0; i < Count; ++i) {
+    SCOPED_TRACE(i);
+    FileEntry one;
+    ReadFileEntry(i + 1, one);
+    EXPECT_EQ(seen[i].RecordNo, i);
+    EXPECT_EQ(seen[i].FileName, one.FileName);
+    EXPECT_EQ(seen[i].Deleted, one.Deleted);
+  }
+  EXPECT_EQ(seen[250].FileName, "LATER.ZIP");
+
+  int visits = 0;
+  ForEachFileEntry([&](const FileEntry&) { return ++visits < 10; });
+  EXPECT_EQ(visits, 10) << "a pass stops when told";
+
+  FileEntryBlock block;
+  EXPECT_EQ(BlockFileEntry(block, 2).FileName, "F1");
+  FileEntry changed;
+  changed.RecordNo = 2;
+  changed.FileName = "CHANGED.ZIP";
+  PutFileEntry(changed);
+  block = FileEntryBlock{};  // after a wait
+  EXPECT_EQ(BlockFileEntry(block, 3).FileName, "CHANGED.ZIP");
+  EXPECT_TRUE(BlockFileEntry(block, Count + 1).Deleted) << "past the end: a free slot";
+  EXPECT_EQ(BlockFileEntry(block, Count + 1).RecordNo, Count);
 }
 
 // The basket is the call's own: the marks file is written whole from it at every change,
