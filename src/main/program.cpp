@@ -65,7 +65,7 @@ void MainFlow() {
   Call.SysopAccess = false;
   CallerInfo.ProgramTitle = std::string(ProgramName) + " " + ProgramVersion;
   PrepareDirectories();
-  UnlockBusy();  // a flag left by a node that died while holding it
+  UnlockStaleBusy();  // a flag left by a node that died while holding it
   ShowLogo();
   PrepareCall();
   LogEntry();

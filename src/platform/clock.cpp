@@ -72,6 +72,11 @@ int64_t MonotonicSeconds() {
   return MonotonicMicros() / MicrosPerSecond;
 }
 
+int64_t MonotonicMillis() {
+  InterruptPoint();
+  return MonotonicMicros() / 1000;
+}
+
 DosDate GetDate() {
   InterruptPoint();
   struct tm f = LocalFields(ClockNowMicros());

@@ -33,6 +33,8 @@ int64_t ClockNowMicros();
 // Whole seconds on a clock that only moves forward, whatever happens to the time of day
 // (summer time ending, the host's clock being set): for how long something has lasted.
 int64_t MonotonicSeconds();
+// The same clock in milliseconds, for waits that end as soon as something happens.
+int64_t MonotonicMillis();
 
 // Tests: a fake clock starting at the given local time (its monotonic side at 0). Delays
 // and idle waits advance it at once instead of sleeping.

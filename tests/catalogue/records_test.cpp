@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "catalogue/busy_lock.h"
 #include "door/caller_info.h"
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "support/captured_line.h"
 #include "support/door_state.h"
 #include "support/local_screen.h"
@@ -85,9 +87,10 @@ std::string Join(std::initializer_list<RecordBytes> records) {
 }
 
 class RecordsTest : public testing::Test {
- protected:
+ public:
   static constexpr int64_t StartMicros = (19783LL * 86400 + 10 * 3600) * 1000000;
 
+ protected:
   TempDir Dir;
 
   void SetUp() override {
@@ -577,6 +580,79 @@ TEST_F(RecordsTest, FlagOfAnotherNodeIsWaitedForOnceThenTakenOver) {
   FileEntry entry;
   ReadFileEntry(1, entry);
   EXPECT_EQ(entry.FileName, "AFTER.ZIP");
+}
+
+// Another node at work on the flag while this one waits: at its moment on the fake clock
+// its write ends and its flag goes, or a third node's flag takes the place of its own.
+struct OtherNode {
+  int64_t AtMs = -1;
+  bool Replaced = false;
+};
+OtherNode Other;
+
+void OtherNodeStep() {
+  if (Other.AtMs < 0 || (ClockNowMicros() - RecordsTest::StartMicros) / 1000 < Other.AtMs) return;
+  Other.AtMs = -1;
+  if (!Other.Replaced) {
+    std::remove(FlagFile);
+    return;
+  }
+  WriteTestFile("data/third.$$$", "BUSY BUSY BUSY\r\n");  // made while the old one stands
+  std::rename("data/third.$$$", FlagFile);
+}
+
+// The wait ends as soon as the flag goes; a flag that takes another's place stands for
+// its own five seconds before it counts as stale.
+TEST_F(RecordsTest, AWaitEndsWhenTheFlagGoesAndOnlyAFlagStandingFiveSecondsIsTakenOver) {
+  AddInterruptPointStep(OtherNodeStep);
+  CallerInfo.BaudRate = 2400;
+  const struct {
+    const char* Name;
+    OtherNode Node;
+    int64_t FromMs, ToMs;
+  } cases[] = {
+      {"goes", {1200, false}, 1200, 1205},
+      {"replaced", {3000, true}, 8000, 8010},
+      {"stays", {-1, false}, 5000, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseFakeClock(StartMicros);
+    WriteTestFile(FlagFile, "BUSY BUSY BUSY\r\n");
+    Other = c.Node;
+    TakeCaptured();
+    LockBusy("data\\Stats.Dat");
+    EXPECT_GE(ElapsedMs(), c.FromMs);
+    EXPECT_LE(ElapsedMs(), c.ToMs);
+    std::string shown = TakeCaptured();
+    EXPECT_EQ(shown.find("Waiting to access"), shown.rfind("Waiting to access")) << "once";
+    EXPECT_NE(shown.find("Waiting to access"), std::string::npos);
+    UnlockBusy();
+    EXPECT_FALSE(FileExists(FlagFile));
+  }
+  Other = {};
+}
+
+// A door starting while another node holds the flag leaves it; one that has stood for
+// five seconds was left by a node that stopped.
+TEST_F(RecordsTest, TheStartRemovesOnlyAFlagThatHasStoodFiveSeconds) {
+  const struct {
+    int AgeSeconds;
+    bool Stays;
+  } cases[] = {{0, true}, {4, true}, {6, false}, {3600, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.AgeSeconds);
+    WriteTestFile(FlagFile, "BUSY BUSY BUSY\r\n");
+    std::filesystem::last_write_time(FlagFile, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(c.AgeSeconds));
+    UnlockStaleBusy();
+    EXPECT_EQ(FileExists(FlagFile), c.Stays);
+  }
+  std::remove(FlagFile);
+  UnlockStaleBusy();  // none there
+  EXPECT_FALSE(FileExists(FlagFile));
+  EXPECT_TRUE(ScreenBlank());
+  EXPECT_EQ(ElapsedMs(), 0);
 }
 
 TEST_F(RecordsTest, SettingsAndMarksWritesNameTheirFile) {

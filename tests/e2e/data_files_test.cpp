@@ -1,5 +1,6 @@
 // The record files under whole calls: fatal file errors, the busy flag between nodes,
 // and two doors writing one catalogue at once.
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <ostream>
@@ -101,6 +102,9 @@ TEST_F(DataFiles, MarksLeftByAnEarlierCallAreClearedAtTheStart) {
 TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
   std::filesystem::create_directories(At("data"));
   WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  std::filesystem::last_write_time(At("data/busy.$$$"),
+                                   std::filesystem::file_time_type::clock::now() -
+                                       std::chrono::seconds(10));
   door.Console.Watch("Waiting to access");
   ASSERT_TRUE(StartLocal());
   ASSERT_TRUE(door.WaitForText(PauseText));
@@ -108,6 +112,26 @@ TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
   door.Type(" ");
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_FALSE(door.Console.Seen("Waiting to access"));
+}
+
+// A door that starts while another node (or quarrybox-files) holds the flag leaves it to
+// its owner, and its first write waits only until the owner gives it back.
+TEST_F(DataFiles, ADoorStartingWhileAnotherNodeWritesLeavesItsFlagAndWaitsOnlyForIt) {
+  std::filesystem::create_directories(At("data"));
+  WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  ASSERT_TRUE(StartLocal());
+  ASSERT_TRUE(door.WaitForText(PauseText));
+  EXPECT_TRUE(Exists(At("data/busy.$$$"))) << "the other node's flag taken away";
+  door.Console.Watch("Waiting to access");
+  door.Type(" ");
+  ASSERT_TRUE(door.WaitForSeen("Waiting to access"));
+  EXPECT_FALSE(door.Console.Contains(MenuPrompt));
+  std::filesystem::remove(At("data/busy.$$$"));
+  auto given = std::chrono::steady_clock::now();
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  EXPECT_LT(std::chrono::steady_clock::now() - given, Millis{3000})
+      << "waited for a flag that had gone";
+  EXPECT_FALSE(Exists(At("data/busy.$$$")));
 }
 
 // Another node's flag, there when a write comes (here the first write of the call,
@@ -136,9 +160,10 @@ TEST_F(DataFiles, AWriteWaitsFiveSecondsForAnotherNodesFlagAndThenTakesItOver) {
 }
 
 // Two nodes start their calls over one directory at the same moment, and both clear
-// the marks of a large catalogue record by record under the busy flag. Their clocks
-// run fifty times as fast, so that a node that meets the other's flag comes back from
-// its five seconds while the other is still writing, and takes the flag over.
+// the marks of a large catalogue record by record under the busy flag, each waiting in
+// turn for the other's. Their clocks run fifty times as fast, so that a flag held for a
+// tenth of a second by a node the loaded machine has not run counts as stale and is
+// taken over.
 TEST(TwoNodes, ClearingOneCatalogueAtOnceLosesAndTearsNoRecord) {
   constexpr int Records = 6000;
   TempDirectory dir;

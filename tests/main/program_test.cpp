@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/records.h"
@@ -185,6 +187,8 @@ TEST_F(Program, AWholeCallThatOnlyQuitsLogsItAndEndsWithExitCodeZero) {
 TEST_F(Program, AStaleBusyFlagIsRemovedAtStartWithoutAWait) {
   mkdir("data", 0755);
   WriteTestFile("data/busy.$$$", "BUSY BUSY BUSY\r\n");
+  std::filesystem::last_write_time("data/busy.$$$", std::filesystem::file_time_type::clock::now() -
+                                                        std::chrono::seconds(10));
   EXPECT_EXIT(
       {
         SetExitHandler(ReportCallEnd);
