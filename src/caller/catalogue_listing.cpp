@@ -52,15 +52,10 @@ void Put(ListingFile& listing, const std::string& line) {
   if (listing.Complete && TextWriteLine(listing.File, line) != DosOk) listing.Complete = false;
 }
 
-std::string SizeColumn(const FileEntry& entry, bool offline) {
-  if (offline) return AlignRight("[OFFLINE]", 12);
-  return AlignRight("[" + FileSizeText("files\\" + entry.FileName) + "]", 12);
-}
-
-void WriteEntry(ListingFile& file, const FileEntry& entry) {
-  bool offline = EntryOffline(entry);
+void WriteEntry(ListingFile& file, const FileEntry& entry, int32_t size) {
+  bool offline = size < 0;
   std::string first = entry.Desc[0].empty() ? "No Description" : entry.Desc[0];
-  Put(file, CutText(AlignLeft(entry.FileName, 12) + SizeColumn(entry, offline) + " " +
+  Put(file, CutText(AlignLeft(entry.FileName, 12) + AlignRight(SizeLabel(size), 12) + " " +
                     (entry.Password.empty() ? "  " : "P ") + first));
   for (int k = 1; k < 10; ++k)
     if (!entry.Desc[k].empty()) Put(file, Indent + entry.Desc[k]);
@@ -76,11 +71,12 @@ bool WriteListing() {
   ListingFile file;
   CheckDos(TextCreate(ListingPath(), file.File));
   for (int line = 1; line <= 8; ++line) Put(file, ListingHeadLine(line));
+  EntryFileLookup files = BeginEntryFileLookup();
   ForEachFileEntry([&](const FileEntry& entry) {
     if (!VisibleEntry(entry)) return true;
     ColorCyan();
     DoorWrite("\xFE");
-    WriteEntry(file, entry);
+    WriteEntry(file, entry, OnlineSize(files, entry));
     return true;
   });
   Put(file, "");

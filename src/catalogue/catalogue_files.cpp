@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "util/text_helpers.h"
 
 namespace {
 
@@ -24,15 +25,34 @@ bool PlainFileName(const std::string& name) {
   return true;
 }
 
-// Opened rather than looked up: a link to nowhere or a file without read permission is
-// listed like any other, and only opening it tells. The open refuses directories. Not a
-// directory search either, which would read all of "files" for every entry.
+// What an open to read would say, not a directory search: a link to nowhere or a file
+// without read permission is listed like any other. Nor a search of "files" per entry,
+// which would read all of it every time.
 bool FileOffline(const std::string& fileName) {
-  if (!PlainFileName(fileName)) return true;
-  DosFile file;
-  if (DosOpen("files\\" + fileName, AccessRead, file) != DosOk) return true;
-  (void)DosClose(file);  // only opened: nothing to lose at the close
-  return false;
+  int32_t size = 0;
+  return !PlainFileName(fileName) || DosReadableSize("files\\" + fileName, size) != DosOk;
 }
 
 bool EntryOffline(const FileEntry& entry) { return FileOffline(entry.FileName); }
+
+int32_t OnlineSize(const FileEntry& entry) {
+  int32_t size = 0;
+  if (!PlainFileName(entry.FileName)) return -1;
+  return DosReadableSize("files\\" + entry.FileName, size) == DosOk ? size : -1;
+}
+
+EntryFileLookup BeginEntryFileLookup() {
+  EntryFileLookup lookup;
+  (void)DosBeginLookup("files", lookup.Files);  // no "files": every entry is offline
+  return lookup;
+}
+
+int32_t OnlineSize(const EntryFileLookup& lookup, const FileEntry& entry) {
+  int32_t size = 0;
+  if (!PlainFileName(entry.FileName)) return -1;
+  return DosLookupReadableSize(lookup.Files, entry.FileName, size) == DosOk ? size : -1;
+}
+
+std::string SizeLabel(int32_t onlineSize) {
+  return onlineSize < 0 ? "[OFFLINE]" : "[" + RealToDigits(onlineSize, 10) + "]";
+}

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "catalogue/records.h"
+#include "platform/dos/dos_lookup.h"
 
 // The files the catalogue describes: each entry names one file in "files".
 
@@ -11,6 +13,19 @@
 bool PlainFileName(const std::string& name);
 
 // Not a plain name, or "files\" + name is no file the door can read (missing, a
-// directory, a link to nowhere, not readable).
+// directory, a pipe, a link to nowhere, not readable).
 bool FileOffline(const std::string& fileName);
 bool EntryOffline(const FileEntry& entry);
+
+// The size of the entry's file, or -1 when it is offline.
+int32_t OnlineSize(const FileEntry& entry);
+// The entries' files looked up many at a time, for a pass over the whole catalogue:
+// "files" is read once, when the lookup begins, and each entry then costs one look.
+struct EntryFileLookup {
+  DosDirLookup Files;
+};
+EntryFileLookup BeginEntryFileLookup();
+int32_t OnlineSize(const EntryFileLookup& lookup, const FileEntry& entry);
+
+// What the lists show in the size column: "[OFFLINE]", or the size in brackets.
+std::string SizeLabel(int32_t onlineSize);

@@ -73,11 +73,6 @@ std::string LabelText(int number) {
   return (number < 10 ? "[ " : "[") + digits + "] ";
 }
 
-std::string SizeText(const FileEntry& entry, bool offline) {
-  if (offline) return "[OFFLINE]";
-  return "[" + FileSizeText("files\\" + entry.FileName) + "]";
-}
-
 bool IsGif(const FileEntry& entry) {
   return UpperText(entry.FileName).find(".GIF") != std::string::npos;
 }
@@ -100,7 +95,8 @@ void ListHeader() {
 
 void WriteEntryLines(const FileEntry& entry, int number) {
   using enum PcColor;
-  bool offline = EntryOffline(entry);
+  int32_t size = OnlineSize(entry);
+  bool offline = size < 0;
   if (MarkedByCaller(entry)) {
     DoorSetColor(Red, BlinkOnBlack);
     DoorWrite("\xFE");
@@ -109,7 +105,7 @@ void WriteEntryLines(const FileEntry& entry, int number) {
   }
   WritePieces({{White, LabelText(number)},
                {Cyan, AlignLeft(entry.FileName, 12)},
-               {LightCyan, AlignRight(SizeText(entry, offline), 11) + " "},
+               {LightCyan, AlignRight(SizeLabel(size), 11) + " "},
                {Red, entry.Password.empty() ? "  " : "P "},
                {LightBlue, entry.Desc[0].empty() ? "No Description" : entry.Desc[0]}});
   DoorNewLine();

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The three record files of the data directory, read and written field by field at
-// their offsets (little-endian), one open and close per record operation.
+// their offsets (little-endian), one open and close per record operation or, for a pass
+// over the whole catalogue, per block of records.
 
 constexpr int FileEntrySize = 495;
 constexpr int DoorSettingsSize = 1797;

@@ -29,10 +29,13 @@ TEST(PlainFileName, OnlyOneFileInFilesCanBeNamed) {
   for (const Case& c : cases) EXPECT_EQ(PlainFileName(c.Name), c.Plain) << c.Name;
 }
 
+// One by one or in a pass over the catalogue, the same answer and the same size.
 TEST(FileOffline, OnlyAFileTheDoorCanReadIsOnline) {
   TempDir dir;
   mkdir("files", 0755);
   WriteTestFile("files/GAME.ZIP", "x");
+  WriteTestFile("files/lower.zip", "abc");
+  WriteTestFile("files/Mixed.Zip", "ab");
   WriteTestFile("files/LOCKED.ZIP", "x");
   chmod("files/LOCKED.ZIP", 0444);  // read-only is still readable
   WriteTestFile("files/SECRET.ZIP", "x");
@@ -43,21 +46,29 @@ TEST(FileOffline, OnlyAFileTheDoorCanReadIsOnline) {
   ASSERT_EQ(symlink("GAME.ZIP", "files/LINK.ZIP"), 0);
   ASSERT_EQ(mkfifo("files/PIPE.ZIP", 0644), 0);  // opening it must not wait for a writer
   WriteTestFile("DOOR.SYS", "the caller's data");
+  const bool root = geteuid() == 0;  // root reads anything
   struct Case {
     std::string Name;
-    bool Offline;
+    int32_t Size;  // -1: offline
   } cases[] = {
-      {"GAME.ZIP", false},   {"game.zip", false},      {"LOCKED.ZIP", false},
-      {"LINK.ZIP", false},   {"LOST.ZIP", true},       {"SUBDIR", true},
-      {"DANGLING.ZIP", true}, {"LOOP.ZIP", true},      {"*.ZIP", true},
-      {"", true},            {".", true},              {"..", true},
-      {"..\\DOOR.SYS", true}, {"PIPE.ZIP", true},
-      {"SECRET.ZIP", geteuid() != 0},  // root reads anything
+      {"GAME.ZIP", 1},      {"game.zip", 1},      {"LOWER.ZIP", 3},      {"mixed.zip", 2},
+      {"LOCKED.ZIP", 1},    {"LINK.ZIP", 1},      {"LOST.ZIP", -1},      {"SUBDIR", -1},
+      {"DANGLING.ZIP", -1}, {"LOOP.ZIP", -1},     {"*.ZIP", -1},         {"", -1},
+      {".", -1},            {"..", -1},           {"..\\DOOR.SYS", -1}, {"PIPE.ZIP", -1},
+      {"SECRET.ZIP", root ? 1 : -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileOffline(c.Name), c.Offline) << c.Name;
-  FileEntry entry;
-  entry.FileName = "..\\DOOR.SYS";
-  EXPECT_TRUE(EntryOffline(entry));
+  EntryFileLookup lookup = BeginEntryFileLookup();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FileEntry entry;
+    entry.FileName = c.Name;
+    EXPECT_EQ(FileOffline(c.Name), c.Size < 0);
+    EXPECT_EQ(EntryOffline(entry), c.Size < 0);
+    EXPECT_EQ(OnlineSize(entry), c.Size);
+    EXPECT_EQ(OnlineSize(lookup, entry), c.Size);
+  }
+  EXPECT_EQ(SizeLabel(-1), "[OFFLINE]");
+  EXPECT_EQ(SizeLabel(1234567), "[1234567]");
 }
 
 }  // namespace

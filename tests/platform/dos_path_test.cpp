@@ -1,8 +1,12 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_lookup.h"
 #include "platform/dos/dos_path.h"
 #include "temp_dir_fixture.h"
 
@@ -138,6 +142,50 @@ TEST_F(DosPathTest, ChangesToADirectoryShowInTheNextLookup) {
   EXPECT_EQ(host, "FILES/NEW.TXT");
   ASSERT_EQ(ResolveDosPath("files\\other.txt", host), DosOk);
   EXPECT_EQ(host, "FILES/Other.Txt");
+}
+
+// A directory's kept listing holds while its change time stands, however long ago the
+// change was: the next change shows at the next lookup.
+TEST_F(DosPathTest, AKeptListingGoesWithTheDirectorysNextChange) {
+  std::string host;
+  ASSERT_EQ(ResolveDosPath("FILES\\GAMES.ZIP", host), DosOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the change has settled
+  ASSERT_EQ(ResolveDosPath("FILES\\GAMES.ZIP", host), DosOk);  // kept from here
+  EXPECT_EQ(host, "FILES/Games.ZIP");
+  ASSERT_EQ(rename("FILES/Games.ZIP", "FILES/GaMeS.zip"), 0);
+  ASSERT_EQ(ResolveDosPath("FILES\\GAMES.ZIP", host), DosOk);
+  EXPECT_EQ(host, "FILES/GaMeS.zip");
+}
+
+// Of several entries differing only in case: the name's own spelling, then its lower
+// case form, then the first byte by byte; the same whether looked up one by one or many
+// at a time.
+TEST_F(DosPathTest, OfSeveralLetterCasesTheOwnThenTheLowerCaseThenTheFirstIsTaken) {
+  MakeDir("many");
+  for (const char* name : {"Name.Txt", "name.txt", "NAME.TXT", "Other.Txt", "other.TXT", "end"})
+    MakeFile(std::string("many/") + name, name);
+  const struct {
+    const char* Dos;
+    const char* Host;
+  } cases[] = {
+      {"NAME.TXT", "NAME.TXT"}, {"Name.Txt", "Name.Txt"},   {"nAmE.tXt", "name.txt"},
+      {"OTHER.TXT", "Other.Txt"}, {"other.txt", "Other.Txt"}, {"END.", "end"},
+  };
+  DosDirLookup lookup;
+  ASSERT_EQ(DosBeginLookup("MANY", lookup), DosOk);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Dos);
+    std::string host;
+    ASSERT_EQ(ResolveDosPath(std::string("many\\") + c.Dos, host), DosOk);
+    EXPECT_EQ(host, std::string("many/") + c.Host);
+    int32_t size = -1;
+    ASSERT_EQ(DosLookupReadableSize(lookup, c.Dos, size), DosOk);
+    EXPECT_EQ(size, static_cast<int32_t>(std::string(c.Host).size()));
+  }
+  int32_t size = -1;
+  EXPECT_EQ(DosLookupReadableSize(lookup, "MISSING", size), ErrFileNotFound);
+  EXPECT_EQ(DosBeginLookup("NODIR", lookup), ErrPathNotFound);
+  EXPECT_EQ(DosLookupReadableSize(lookup, "NAME.TXT", size), ErrPathNotFound);
 }
 
 }  // namespace

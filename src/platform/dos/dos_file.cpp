@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file_internal.h"
 #include "platform/dos/dos_path.h"
 
 namespace {
@@ -25,6 +28,23 @@ int Succeeded() { return NoteDosError(DosOk); }
 // DOS has one read-only bit where the host has nine: a file its owner may not write is
 // read-only, and the door must meet that refusal even when it runs as root.
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// Whether the permission bits that apply to this process let it read: the owner's, the
+// group's or everyone's, the first class the process is in.
+bool ModeLetsRead(const struct stat& st) {
+  static const uid_t user = geteuid();
+  static const std::vector<gid_t> groups = [] {
+    std::vector<gid_t> all(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    int got = getgroups(static_cast<int>(all.size()), all.data());
+    all.resize(static_cast<size_t>(std::max(got, 0)));
+    all.push_back(getegid());
+    return all;
+  }();
+  if (st.st_uid == user) return st.st_mode & S_IRUSR;
+  if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+    return st.st_mode & S_IRGRP;
+  return st.st_mode & S_IROTH;
+}
 
 int32_t Clamp32(off_t value) { return value > INT32_MAX ? INT32_MAX : int32_t(value); }
 
@@ -186,6 +206,18 @@ int DosClose(DosFile& file) {
   return Succeeded();
 }
 
+int HostReadableSize(const std::string& hostPath, int32_t& size) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) return HostFailure(hostPath);
+  if (S_ISDIR(st.st_mode)) return NoteDosError(ErrAccessDenied, hostPath, EISDIR);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return NoteDosError(ErrAccessDenied, hostPath);
+  // The bits only say no for certain to a process without the right to override them.
+  if (!ModeLetsRead(st) && faccessat(AT_FDCWD, hostPath.c_str(), R_OK, AT_EACCESS) != 0)
+    return HostFailure(hostPath);
+  size = Clamp32(st.st_size);
+  return Succeeded();
+}
+
 int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes, int32_t& size) {
   struct stat st;
   if (!StatEntry(hostPath, st)) return DosErrorFromErrno(errno);
@@ -195,6 +227,12 @@ int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes, int32_
   if (ReadOnlyMode(st.st_mode)) attributes |= AttrReadOnly;
   size = S_ISDIR(st.st_mode) ? 0 : Clamp32(st.st_size);
   return DosOk;
+}
+
+int DosReadableSize(const std::string& path, int32_t& size) {
+  std::string host;
+  if (int err = Resolve(path, host)) return err;
+  return HostReadableSize(host, size);
 }
 
 int DosErase(const std::string& path) {

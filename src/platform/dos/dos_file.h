@@ -36,6 +36,12 @@ struct DosFile {
 [[nodiscard]] int DosTruncate(DosFile& file);  // cuts the file at the current position
 [[nodiscard]] int DosClose(DosFile& file);
 
+// What opening the file to read and asking its size would give, without opening it: its
+// size, or the error the open would meet (ErrFileNotFound for a missing file or a link to
+// nowhere, ErrAccessDenied for a directory, a pipe or a file the door may not read). One
+// look at the host, two for a file whose permission bits keep the door out.
+[[nodiscard]] int DosReadableSize(const std::string& path, int32_t& size);
+
 [[nodiscard]] int DosErase(const std::string& path);
 [[nodiscard]] int DosGetAttributes(const std::string& path, uint8_t& attributes);
 [[nodiscard]] int DosMakeDir(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/dos/dos_dir_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr size_t NoStar = std::string_view::npos;
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool MatchPart(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, star = NoStar, starName = 0;

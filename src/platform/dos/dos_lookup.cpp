@@ -1,0 +1,29 @@
+#include "platform/dos/dos_lookup.h"
+
+#include <cerrno>
+
+#include "platform/dos/dos_dir_index.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file_internal.h"
+#include "platform/dos/dos_path.h"
+
+int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup) {
+  lookup = DosDirLookup{};
+  std::string host;
+  if (int err = ResolveDosPath(dosDir, host)) return NoteDosError(err, dosDir, ENOENT);
+  std::shared_ptr<const DirIndex> index = IndexOf(host);
+  if (!index) return NoteDosError(ErrPathNotFound, host, ENOENT);
+  lookup.HostDir = host;
+  lookup.Index = std::move(index);
+  return NoteDosError(DosOk);
+}
+
+// The name as ResolveDosPath would spell it, from the listing alone.
+int DosLookupReadableSize(const DosDirLookup& lookup, const std::string& name, int32_t& size) {
+  if (!lookup.Index) return NoteDosError(ErrPathNotFound, name, ENOENT);
+  std::string spelled = SpellingIn(*lookup.Index, name);
+  if (std::string bare = WithoutTrailingDots(name); spelled.empty() && !bare.empty())
+    spelled = SpellingIn(*lookup.Index, bare);
+  if (spelled.empty()) return NoteDosError(ErrFileNotFound, lookup.HostDir + "/" + name, ENOENT);
+  return HostReadableSize(lookup.HostDir + "/" + spelled, size);
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct DirIndex;
+
+// Many files of one directory looked up in a row, as a listing of a whole catalogue does:
+// the directory is resolved, and its listing read or checked against its change time,
+// once, when the lookup begins; each name then costs one look at the host. What changes
+// in the directory while the lookup lasts may or may not be seen.
+struct DosDirLookup {
+  std::string HostDir;  // empty when the directory could not be resolved or read
+  std::shared_ptr<const DirIndex> Index;
+};
+
+// ErrPathNotFound when there is no such directory; its names are then all missing.
+[[nodiscard]] int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup);
+// DosReadableSize of the name in the lookup's directory.
+[[nodiscard]] int DosLookupReadableSize(const DosDirLookup& lookup, const std::string& name,
+                                        int32_t& size);
