@@ -115,24 +115,36 @@ TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
 }
 
 // A door that starts while another node (or quarrybox-files) holds the flag leaves it to
-// its owner, and its first write waits only until the owner gives it back.
-TEST_F(DataFiles, ADoorStartingWhileAnotherNodeWritesLeavesItsFlagAndWaitsOnlyForIt) {
+// its owner, and its first write waits only until the owner gives it back: a remote
+// call in a session of its own, with the sysop's console and without.
+struct StartWhileAnotherNodeWrites : DoorTest, testing::WithParamInterface<bool> {};
+
+TEST_P(StartWhileAnotherNodeWrites, LeavesTheFlagAndWaitsOnlyUntilItGoes) {
   std::filesystem::create_directories(At("data"));
   WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
-  ASSERT_TRUE(StartLocal());
-  ASSERT_TRUE(door.WaitForText(PauseText));
+  WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+  WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, 38400, true));
+  DoorOptions options;
+  options.Args = {"door.cfg"};
+  options.CallerLine = true;
+  options.CallerIsTerminal = false;
+  options.Console = GetParam();
+  ASSERT_TRUE(door.Start(dir.Path, options));
+  ASSERT_TRUE(door.WaitForCallerText(PauseText));
   EXPECT_TRUE(Exists(At("data/busy.$$$"))) << "the other node's flag taken away";
-  door.Console.Watch("Waiting to access");
-  door.Type(" ");
-  ASSERT_TRUE(door.WaitForSeen("Waiting to access"));
-  EXPECT_FALSE(door.Console.Contains(MenuPrompt));
+  door.TypeCaller(" ");
+  ASSERT_TRUE(door.WaitForCallerText("Waiting to access data\\Stats.Dat"));
   std::filesystem::remove(At("data/busy.$$$"));
   auto given = std::chrono::steady_clock::now();
-  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
   EXPECT_LT(std::chrono::steady_clock::now() - given, Millis{3000})
-      << "waited for a flag that had gone";
+      << "waited on for a flag that had gone";
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
 }
+
+INSTANTIATE_TEST_SUITE_P(, StartWhileAnotherNodeWrites, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithConsole" : "WithoutConsole");
+});
 
 // Another node's flag, there when a write comes (here the first write of the call,
 // creating the settings): one wait of five seconds, then the flag counts as stale and
