@@ -15,6 +15,12 @@ bool ControlOrBlank(char c) {
   return u <= ' ' || u == 127;
 }
 
+int32_t FileOnlineSize(const std::string& fileName) {
+  int32_t size = 0;
+  if (!PlainFileName(fileName)) return -1;
+  return DosReadableSize("files\\" + fileName, size) == DosOk ? size : -1;
+}
+
 }  // namespace
 
 bool PlainFileName(const std::string& name) {
@@ -28,18 +34,11 @@ bool PlainFileName(const std::string& name) {
 // What an open to read would say, not a directory search: a link to nowhere or a file
 // without read permission is listed like any other. Nor a search of "files" per entry,
 // which would read all of it every time.
-bool FileOffline(const std::string& fileName) {
-  int32_t size = 0;
-  return !PlainFileName(fileName) || DosReadableSize("files\\" + fileName, size) != DosOk;
-}
+bool FileOffline(const std::string& fileName) { return FileOnlineSize(fileName) < 0; }
 
 bool EntryOffline(const FileEntry& entry) { return FileOffline(entry.FileName); }
 
-int32_t OnlineSize(const FileEntry& entry) {
-  int32_t size = 0;
-  if (!PlainFileName(entry.FileName)) return -1;
-  return DosReadableSize("files\\" + entry.FileName, size) == DosOk ? size : -1;
-}
+int32_t OnlineSize(const FileEntry& entry) { return FileOnlineSize(entry.FileName); }
 
 EntryFileLookup BeginEntryFileLookup() {
   EntryFileLookup lookup;
