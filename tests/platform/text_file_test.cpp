@@ -118,6 +118,19 @@ TEST_F(TextFileTest, AppendAddsBehindTheTextAndItsCtrlZ) {
   EXPECT_EQ(Text.File.Fd, -1);
 }
 
+// Two nodes logging at the same moment: each one's lines go behind the other's.
+TEST_F(TextFileTest, AppendsOpenAtOnceKeepEachOthersLines) {
+  MakeFile("activity.log", "a\r\n");
+  TextFile other;
+  ASSERT_EQ(TextAppend("ACTIVITY.LOG", Text), DosOk);
+  ASSERT_EQ(TextAppend("ACTIVITY.LOG", other), DosOk);
+  EXPECT_EQ(TextWriteLine(Text, "first"), DosOk);
+  EXPECT_EQ(TextClose(Text), DosOk);
+  EXPECT_EQ(TextWriteLine(other, "second"), DosOk);
+  EXPECT_EQ(TextClose(other), DosOk);
+  EXPECT_EQ(ReadFile("activity.log"), "a\r\nfirst\r\nsecond\r\n");
+}
+
 TEST_F(TextFileTest, FullDiskIsReportedAtWriteOrClose) {
   ASSERT_EQ(symlink("/dev/full", (Dir + "/full").c_str()), 0);
   ASSERT_EQ(TextCreate("full", Text), DosOk);

@@ -1,5 +1,7 @@
 #include "platform/dos/text_file.h"
 
+#include <fcntl.h>
+
 #include "platform/dos/dos_error.h"
 
 namespace {
@@ -83,6 +85,9 @@ int TextAppend(const std::string& path, TextFile& text) {
     (void)DosClose(text.File);  // the seek's error is the one to report
     return err;
   }
+  // Several nodes append to one log: each write goes behind what the others have added
+  // since this one found the end, instead of over it.
+  fcntl(text.File.Fd, F_SETFL, fcntl(text.File.Fd, F_GETFL) | O_APPEND);
   return DosOk;
 }
 
