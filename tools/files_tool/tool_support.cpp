@@ -37,9 +37,11 @@ void Complain(std::ostream& err, const std::string& utf8) {
 }
 
 std::vector<FileEntry> CatalogueSlots() {
-  CountFileEntries();
-  std::vector<FileEntry> slots(static_cast<size_t>(Records.FileCount));
-  for (int32_t r = 1; r <= Records.FileCount; ++r) ReadFileEntry(r, slots[r - 1]);
+  std::vector<FileEntry> slots;
+  ForEachFileEntry([&slots](const FileEntry& entry) {
+    slots.push_back(entry);
+    return true;
+  });
   return slots;
 }
 
