@@ -344,7 +344,7 @@ std::string Terminal::Dump() const {
   std::ostringstream out;
   out << "    +" << std::string(Columns, '-') << "+\n";
   for (int row = 1; row <= Lines; ++row) {
-    char label[8];
+    char label[16];
     std::snprintf(label, sizeof label, "%3d ", row);
     out << label << '|' << RowText(row) << "|\n";
   }
