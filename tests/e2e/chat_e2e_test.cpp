@@ -52,14 +52,10 @@ testing::AssertionResult SameScreen(const ScreenCopy& before, const Terminal& no
 
 struct ChatCall : DoorTest {
   testing::AssertionResult StartRemote(bool colour = true) {
-    std::string doorSys = RemoteDoorSys("Grace Hopper", 10, 60, 38400, colour);
-    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteTestFile(At("DOOR.SYS"), doorSys);
     DoorOptions options;
-    options.Args = {"door.cfg"};
-    options.CallerLine = true;
-    options.Env = {"QUARRYBOX_COM1=stdio", "PS1=" + std::string(ShellPrompt)};
-    if (auto started = door.Start(dir.Path, options); !started) return started;
+    options.Env = {"PS1=" + std::string(ShellPrompt)};
+    std::string doorSys = RemoteDoorSys("Grace Hopper", 10, 60, 38400, colour);
+    if (auto started = StartOnStdio(doorSys, options); !started) return started;
     if (auto logo = door.WaitForText(PauseText); !logo) return logo;
     door.TypeCaller(" ");
     if (auto menu = door.WaitForText(MenuPrompt); !menu) return menu;

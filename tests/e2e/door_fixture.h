@@ -201,6 +201,17 @@ struct DoorTest : testing::Test {
     return door.Start(dir.Path, options);
   }
 
+  // A remote call from this DOOR.SYS on the door's standard handles, as a BBS's pty
+  // spawner runs it: no prompt, straight to the logo.
+  testing::AssertionResult StartOnStdio(const std::string& doorSys, DoorOptions options = {}) {
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), doorSys);
+    options.Args = {"door.cfg"};
+    options.CallerLine = true;
+    options.Env.push_back("QUARRYBOX_COM1=stdio");
+    return door.Start(dir.Path, options);
+  }
+
   TempDirectory dir;
   Door door;
 };

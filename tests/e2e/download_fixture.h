@@ -106,19 +106,9 @@ struct DownloadCall : DoorTest {
     WriteTestFile(At("data/Stats2.Dat"), Settings(driver, logoffToggle));
   }
 
-  // DOOR.SYS of a call on COM1 at 38400 bps.
-  void WriteRemoteDropFile() {
-    std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
-    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteTestFile(At("DOOR.SYS"), doorSys);
-  }
-
   testing::AssertionResult StartRemote(DoorOptions options = {}) {
-    WriteRemoteDropFile();
-    options.Args = {"door.cfg"};
-    options.CallerLine = true;
-    options.Env.push_back("QUARRYBOX_COM1=stdio");
-    if (auto started = door.Start(dir.Path, options); !started) return started;
+    std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
+    if (auto started = StartOnStdio(doorSys, options); !started) return started;
     return ToMenu();
   }
 

@@ -152,12 +152,8 @@ void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.Name; }
 struct ShellTest : DoorTest {
   // A remote call on the door's standard handles, at the main menu.
   testing::AssertionResult StartRemote(DoorOptions options) {
-    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
-    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 10, 60));
-    options.Args = {"door.cfg"};
-    options.CallerLine = true;
-    options.Env.push_back("QUARRYBOX_COM1=stdio");
-    if (auto started = door.Start(dir.Path, options); !started) return started;
+    std::string doorSys = RemoteDoorSys("Grace Hopper", 10, 60);
+    if (auto started = StartOnStdio(doorSys, options); !started) return started;
     return PassLogo();
   }
 };

@@ -263,16 +263,9 @@ TEST_F(SysopCall, ZModemCommandChangedInTheSysopMenuRunsAtTheNextDownload) {
   WriteTestFile(At("data/Stats.Dat"), CatalogueRecord(0, slot));
   WriteTestFile(At("data/Stats2.Dat"), SettingsRecord(100));
   WriteTestFile(At("files/GAMES.ZIP"), std::string(5000, 'z'));
-  std::string doorSys = RemoteDoorSys("Grace Hopper", 100, 60);
-  WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
-  WriteTestFile(At("DOOR.SYS"), doorSys);
-  DoorOptions options;
-  options.Args = {"door.cfg"};
-  options.CallerLine = true;
-  options.Env.push_back("QUARRYBOX_COM1=stdio");
   door.Console.Watch("sz -e files/node1/GAMES.ZIP");
   door.Console.Watch("Transfer Successful!");
-  ASSERT_TRUE(door.Start(dir.Path, options));
+  ASSERT_TRUE(StartOnStdio(RemoteDoorSys("Grace Hopper", 100, 60)));
   ASSERT_TRUE(door.WaitForText(PauseText));
   door.TypeCaller(" ");
   ASSERT_TRUE(AtMainMenu());

@@ -239,14 +239,10 @@ TEST_F(FailedTransfer, ALeftoverStagingBehindARefusedFilesDirectoryEndsTheDoorAt
   std::filesystem::create_directories(At("files/node1"));
   std::filesystem::create_directories(At("node1"));
   WriteTestFile(At("node1/KEEP.TXT"), "the door directory's own");
-  WriteRemoteDropFile();
   DoorOptions options = Options();
   options.Console = false;
-  options.Args = {"door.cfg"};
-  options.CallerLine = true;
-  options.Env = {"QUARRYBOX_COM1=stdio", "LD_PRELOAD=" + RefusedDir,
-                 "QUARRYBOX_TEST_REFUSED_DIR=files"};
-  ASSERT_TRUE(door.Start(dir.Path, options));
+  options.Env = {"LD_PRELOAD=" + RefusedDir, "QUARRYBOX_TEST_REFUSED_DIR=files"};
+  ASSERT_TRUE(StartOnStdio(RemoteDoorSys("Grace Hopper", 100, 60), options));
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(door.ExitCode(), 5);
   EXPECT_EQ(door.Stderr, "quarrybox: Runtime error 5: " + At("files") + ": Permission denied\n");
