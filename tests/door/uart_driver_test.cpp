@@ -40,6 +40,7 @@ struct FakeMachine {
   uint8_t Vector = 0x0C;     // where the UART's line arrives
   bool HangsUpOnDtr = false;  // a modem that hangs up when DTR drops
   bool HangsUpOnAth = false;   // a modem that hangs up on its command
+  int FillsAfter = 0;  // when set, the transmitter stays full after this many more bytes
   std::string Sent;
   bool Busy = false;  // inside an event or the handler: no events again
 };
@@ -123,6 +124,7 @@ void BusOut(uint16_t port, uint8_t value) {
   Machine.Writes.push_back({port, value, InterruptsEnabled(), ClockNowMicros(), transmit});
   if (transmit) {
     Machine.Sent += static_cast<char>(value);
+    if (Machine.FillsAfter > 0 && --Machine.FillsAfter == 0) Reg(base + 5) = 0x00;
     if (Machine.HangsUpOnAth && Machine.Sent.ends_with("ATH0\r")) Reg(base + 6) &= 0x7F;
     return;
   }
@@ -461,12 +463,42 @@ TEST_F(UartDriverTest, SendingRaisesTheModemLinesAndWritesWithInterruptsHeldOff)
   Reg(0x3FC) = 0x00;  // someone dropped them
   SendString("Hi");
   EXPECT_EQ(Machine.Sent, "Hi");
-  EXPECT_EQ(WritesTo(0x3FC), (std::vector<uint8_t>{0x0B, 0x0B}));
+  EXPECT_EQ(WritesTo(0x3FC), (std::vector<uint8_t>{0x0B}));  // once for the burst
   for (const BusWrite& w : Machine.Writes)
     if (w.Transmit) {
       EXPECT_FALSE(w.InterruptsOn);
     }
   EXPECT_TRUE(InterruptsEnabled());
+}
+
+// A text goes out as bursts: where the transmitter fills, the next character waits as
+// SendChar waits, with a budget of its own, and the burst after it goes on from there.
+TEST_F(UartDriverTest, ATextWaitsWhereTheTransmitterFills) {
+  struct Case {
+    const char* What;
+    std::function<void()> Event;
+    std::string Sent;
+  };
+  const std::vector<Case> cases = {
+      {"room again", [] { Reg(0x3FD) = 0x60; }, "ABCDEF"},
+      {"carrier loss", [] { Reg(0x3FE) &= 0x7F; }, "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ResetMachine();
+    OpenCom1();
+    Machine.FillsAfter = 3;
+    int64_t start = Now();
+    At(30 * Second, c.Event);
+    SendString("ABCDEF");
+    EXPECT_EQ(Machine.Sent, c.Sent);
+    EXPECT_LT(SentAt(2) - start, 1 * Second);
+    if (c.Sent.size() > 3) {
+      EXPECT_GE(SentAt(3) - start, 30 * Second);
+    }
+    EXPECT_LT(Now() - start, 31 * Second);
+    ClosePort();
+  }
 }
 
 TEST_F(UartDriverTest, XoffHoldsSendingUntilReleased) {

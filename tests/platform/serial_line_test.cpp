@@ -160,6 +160,25 @@ TEST_F(SerialPty, TypedBytesEnterTheFifoAtInterruptPointsAsMuchAsItTakes) {
   EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
 }
 
+// A burst of accesses under CLI looks at neither the host nor the clock: what the
+// caller typed meanwhile comes in at the first interrupt point after STI.
+TEST_F(SerialPty, WithInterruptsHeldOffTheLineWaitsForTheNextInterruptPoint) {
+  OpenLikeTheDoor();
+  OpenPeek();
+  ASSERT_EQ(write(Master, "typed", 5), 5);
+  WaitForSlaveInput(5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  DisableInterrupts();
+  uint8_t lsr = 0;
+  for (int i = 0; i < 4; ++i) lsr |= PortIn(Lsr);
+  PortOut(Base, 'x');
+  EnableInterrupts();
+  EXPECT_EQ(lsr & 0x01, 0);  // nothing reached the FIFO
+  EXPECT_EQ(Ring, "");
+  UntilRingHas(5);
+  EXPECT_EQ(Ring, "typed");
+}
+
 TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   UseFakeClock(0);  // the collected output must not fall due by time meanwhile
   OpenLikeTheDoor();

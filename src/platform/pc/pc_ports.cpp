@@ -1,9 +1,11 @@
 // The PC's I/O port map: the interrupt controllers at 20h/21h and A0h/A1h, the UARTs at
-// 3F8h, 2F8h, 3E8h and 2E8h. Every access is an interrupt point.
+// 3F8h, 2F8h, 3E8h and 2E8h. Every access with the interrupt flag set is an interrupt
+// point.
 #include "platform/pc/pc_ports.h"
 
 #include "platform/idle.h"
 #include "platform/pc/com_wiring.h"
+#include "platform/pc/interrupt_vectors.h"
 #include "platform/pc/pc_machine.h"
 
 namespace {
@@ -59,7 +61,7 @@ bool PollingStandsStill() {
 uint8_t PortIn(uint16_t port) {
   if (State.Bus) return State.Bus->In(port);
   StartSerialService();
-  InterruptPoint();
+  if (InterruptsEnabled()) InterruptPoint();
   if (!InInterruptHandler() && PollingStandsStill()) {
     Idle();
     InterruptPoint();  // what ended the wait takes effect here
@@ -75,7 +77,7 @@ void PortOut(uint16_t port, uint8_t value) {
   StartSerialService();
   WritePort(port, value);
   NoteMachineProgress();
-  InterruptPoint();
+  if (InterruptsEnabled()) InterruptPoint();
 }
 
 void UsePortBus(const PortBus* bus) { State.Bus = bus; }

@@ -79,8 +79,9 @@ void ServiceLine(ComPort& c) {
   FollowControl(c);
   Line& line = c.Line;
   bool due = HostDue(c);
-  bool overdue = MonotonicMicros() - c.PendingSince >= OverdueMicros;
-  if (due && !line.Out.empty() && (c.Blocked || overdue)) SendPending(c);
+  if (due && !line.Out.empty() &&
+      (c.Blocked || MonotonicMicros() - c.PendingSince >= OverdueMicros))
+    SendPending(c);
   if (line.Gone && !UartTransmitterEmpty(c.Uart)) UartTransmitterReady(c.Uart);
   if (due && !UartLoopback(c.Uart)) TakeInput(c);
   ModemInputs in = line.Ops ? line.Ops->ModemLines(line) : ModemInputs{};
