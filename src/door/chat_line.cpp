@@ -92,10 +92,9 @@ void LineChat(int64_t started) {
   DoorWriteLn("");
   for (;;) {
     if (remote && !CarrierPresent()) StopOnLostCarrier();
-    int64_t now = MonotonicSeconds();
-    if (now - noted > RefreshSeconds) {
+    if (SecondReached(noted + RefreshSeconds + 1)) {
       DrawStatusLine(false);
-      noted = now;
+      noted = MonotonicSeconds();
     }
     bool local = KeyPressed();
     if (local && !SysopTurn()) break;

@@ -77,6 +77,13 @@ int16_t MinutesOnline() {
 
 int16_t MinutesLeft() { return static_cast<int16_t>(CallerInfo.TimeLeft - MinutesOnline()); }
 
+namespace {
+
+// From here on fewer than one minute is left (MinutesLeft below 1).
+int64_t TimeUpSecond() { return CallerInfo.StartSecond + 60 * int64_t{CallerInfo.TimeLeft}; }
+
+}  // namespace
+
 char DoorGetKey() {
   for (;;) {
     int64_t mark = MonotonicSeconds();
@@ -93,13 +100,14 @@ char DoorGetKey() {
         break;  // a sysop key starts the wait afresh
       }
       if (int16_t key = remote ? NextCallerKey() : -1; key >= 0) return static_cast<char>(key);
-      int64_t now = MonotonicSeconds();
-      if (now - mark > InactivityPeriod) {
+      // The two moments the wait can end by itself, asked for as moments so that the
+      // idle call sleeps until the nearer one (or a key, or a line event).
+      if (SecondReached(mark + InactivityPeriod + 1)) {
         DrawStatusLine(false);
-        mark = now;
+        mark = MonotonicSeconds();
         if (++periods == InactivityPeriods) StopCall("Keyboard input time has expired!", true);
       }
-      if (MinutesLeft() < 1) StopCall("Sorry, your time has expired!", true);
+      if (SecondReached(TimeUpSecond())) StopCall("Sorry, your time has expired!", true);
       if (Startup.Multitasker != NoMultitasker) ReleaseTimeSlice();
     }
   }

@@ -69,7 +69,17 @@ int64_t MonotonicMicros() {
 
 int64_t MonotonicSeconds() {
   InterruptPoint();
-  return MonotonicMicros() / MicrosPerSecond;
+  int64_t seconds = MonotonicMicros() / MicrosPerSecond;
+  WakeBy((seconds + 1) * MicrosPerSecond);
+  return seconds;
+}
+
+bool SecondReached(int64_t second) {
+  InterruptPoint();
+  int64_t moment = second * MicrosPerSecond;
+  if (MonotonicMicros() >= moment) return true;
+  WakeBy(moment);
+  return false;
 }
 
 int64_t MonotonicMillis() {
@@ -95,6 +105,7 @@ DosTime GetTime() {
 
 uint16_t BiosTicks() {
   InterruptPoint();
+  WatchTicks();
   return static_cast<uint16_t>(TicksAt(MicrosSinceMidnight(ClockNowMicros())));
 }
 

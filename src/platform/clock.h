@@ -32,9 +32,14 @@ int64_t ClockNowMicros();
 
 // Whole seconds on a clock that only moves forward, whatever happens to the time of day
 // (summer time ending, the host's clock being set): for how long something has lasted.
+// Reading it ends the next idle wait at the next second.
 int64_t MonotonicSeconds();
 // The same clock in milliseconds, for waits that end as soon as something happens.
 int64_t MonotonicMillis();
+// Whether MonotonicSeconds has reached second; until it has, idle waits end when it
+// does. A loop that waits for a moment minutes away asks this instead of reading the
+// seconds, so that it is not woken every second.
+bool SecondReached(int64_t second);
 
 // Tests: a fake clock starting at the given local time (its monotonic side at 0). Delays
 // and idle waits advance it at once instead of sleeping.

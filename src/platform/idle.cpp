@@ -18,6 +18,9 @@ struct IdleState {
   std::vector<void (*)()> Steps;
   std::vector<void (*)()> WaitSteps;
   bool InStep = false;
+  bool TickWatched = false;  // the tick count was read since the last wait
+  int64_t WakeAt = -1;       // the earliest moment asked for that has not passed
+  bool ChangeNoted = false;  // since the last wait
 };
 IdleState State;
 
@@ -39,6 +42,24 @@ bool WaitForInput(int timeoutMs) {
 
 void RunWaitSteps() {
   for (size_t i = 0; i < State.WaitSteps.size(); ++i) State.WaitSteps[i]();
+}
+
+// Milliseconds until the next moment a waiting loop can change its mind; -1 for none
+// (only input, a line event or a signal can).
+int MillisToWake() {
+  if (State.ChangeNoted) return 0;
+  int64_t micros = State.TickWatched ? MicrosToNextTick() : -1;
+  if (State.WakeAt >= 0) {
+    int64_t left = std::max<int64_t>(State.WakeAt - MonotonicMicros(), 0);
+    micros = micros < 0 ? left : std::min(micros, left);
+  }
+  return micros < 0 ? -1 : static_cast<int>((micros + 999) / 1000);
+}
+
+void ForgetWhatWasDue() {
+  State.ChangeNoted = false;
+  State.TickWatched = false;
+  if (State.WakeAt >= 0 && MonotonicMicros() >= State.WakeAt) State.WakeAt = -1;
 }
 
 }  // namespace
@@ -82,14 +103,23 @@ void AddWaitStep(void (*step)()) {
     State.WaitSteps.push_back(step);
 }
 
+void WatchTicks() { State.TickWatched = true; }
+
+void NoteOutsideChange() { State.ChangeNoted = true; }
+
+void WakeBy(int64_t monotonicMicros) {
+  if (State.WakeAt < 0 || monotonicMicros < State.WakeAt) State.WakeAt = monotonicMicros;
+}
+
 void Idle() {
   InterruptPoint();
   RunWaitSteps();
   if (FakeClockInUse()) {
     if (!WaitForInput(0)) AdvanceFakeClock(MicrosToNextTick());
-    return;
+  } else {
+    WaitForInput(MillisToWake());
   }
-  WaitForInput(MillisToNextTick());
+  ForgetWhatWasDue();
 }
 
 void IdleFor(int ms) {
@@ -98,9 +128,9 @@ void IdleFor(int ms) {
   if (ms < 0) ms = 0;
   if (FakeClockInUse()) {
     if (!WaitForInput(0)) AdvanceFakeClock(static_cast<int64_t>(ms) * 1000);
-    return;
+  } else {
+    WakeBy(MonotonicMicros() + static_cast<int64_t>(ms) * 1000);
+    WaitForInput(MillisToWake());
   }
-  // No longer than a tick: a modem's carrier shows only in its status lines, which the
-  // interrupt points look at, so a long delay still notices a hang-up.
-  WaitForInput(std::min(ms, MillisToNextTick()));
+  ForgetWhatWasDue();
 }

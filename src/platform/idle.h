@@ -1,12 +1,26 @@
 #pragma once
+#include <cstdint>
 
 // The host is always a multitasker: the idle call gives the time slice back by blocking
-// until input arrives on a watched descriptor or the next clock tick is due.
+// until input arrives on a watched descriptor, a line event or a signal comes, or the
+// next moment a waiting loop can change its mind is due: the next tick when the loop
+// reads the tick count, the moments asked for with WakeBy. With nothing due it blocks
+// until something happens.
 void Idle();
 
-// Blocks until input, until ms milliseconds have passed or until the next clock tick
-// (used by Delay, which waits again until its time is up).
+// Blocks until input or until ms milliseconds have passed, or earlier as Idle does (used
+// by Delay, which waits again until its time is up).
 void IdleFor(int ms);
+
+// Input was taken in from a descriptor (or the modem lines changed, or the host took
+// output): the next idle wait only looks, for the interrupt point that took it may
+// have come after the waiting loop last looked.
+void NoteOutsideChange();
+// A loop reads the tick count: the next idle wait ends at the next tick at the latest.
+void WatchTicks();
+// The next idle waits end by this moment of the monotonic clock (microseconds; the
+// fake one's when it is in use) at the latest, until it has passed.
+void WakeBy(int64_t monotonicMicros);
 
 // Host descriptors whose input ends an idle wait (the keyboard, the caller's line).
 void WatchInput(int fd);

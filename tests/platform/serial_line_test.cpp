@@ -185,7 +185,7 @@ TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   std::string screen = Pattern(3000);
   SendText(screen);
   EXPECT_FALSE(Readable(Master, 50));
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(ReadUpTo(Master, screen.size()), screen);
 }
 
@@ -318,7 +318,7 @@ class SerialSocket : public testing::Test {
 
 TEST_F(SerialSocket, TelnetIsNegotiatedAndTakenOutOfTheCallersBytes) {
   Connect(SOCK_STREAM);
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(CallerGets(), Offers);
   // A client's answers to the offers, its own offers, a window size, and typing with
   // Enter as CR NUL and CR LF and an escaped 0xFF.
@@ -328,11 +328,11 @@ TEST_F(SerialSocket, TelnetIsNegotiatedAndTakenOutOfTheCallersBytes) {
               "e");
   UntilRingHas(7);
   EXPECT_EQ(Ring, "a\rb\rc\xFF" "de");
-  Idle();
+  IdleFor(0);
   // Acknowledgements get no answer; window size and STATUS are refused.
   EXPECT_EQ(CallerGets(), Bytes({255, 254, 31, 255, 252, 5}));
   SendText("x\xFFy\r\n");
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(CallerGets(), "x\xFF\xFFy\r\n");
 }
 
@@ -340,25 +340,25 @@ TEST_F(SerialSocket, TelnetIsNegotiatedAndTakenOutOfTheCallersBytes) {
 // one it takes is answered at each change of state.
 TEST_F(SerialSocket, RepeatedRequestsAreNotAnsweredAgain) {
   Connect(SOCK_STREAM);
-  Idle();
+  IdleFor(0);
   CallerGets();
   std::string asked;
   for (int i = 0; i < 5; ++i) asked += Bytes({255, 253, 31, 255, 251, 24, 255, 253, 1});
   asked += Bytes({255, 254, 1, 255, 254, 1, 255, 253, 1});
   CallerSends(asked);
   for (int i = 0; i < 8; ++i) ServiceTheLine();
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(CallerGets(), Bytes({255, 252, 31, 255, 254, 24, 255, 252, 1, 255, 251, 1}));
 }
 
 TEST_F(SerialSocket, WithoutBinaryACarriageReturnGoesAsCrNul) {
   Connect(SOCK_STREAM);
-  Idle();
+  IdleFor(0);
   CallerGets();
   CallerSends(Bytes({255, 254, 0}));  // DONT BINARY
   ServiceTheLine();
   SendText("1\r2\r\n");
-  Idle();
+  IdleFor(0);
   // The refusal of our offer gets no answer.
   EXPECT_EQ(CallerGets(), "1\r" + Bytes({0}) + "2\r" + Bytes({0}) + "\n");
 }
@@ -377,7 +377,7 @@ TEST_F(SerialSocket, TheConnectionIsTheCarrier) {
 
 TEST_F(SerialSocket, DroppingDtrEndsTheConnection) {
   Connect(SOCK_STREAM);
-  Idle();
+  IdleFor(0);
   CallerGets();
   SendText("bye");
   PortOut(Mcr, PortIn(Mcr) & ~0x01);
@@ -393,12 +393,12 @@ TEST_F(SerialSocket, DroppingDtrEndsTheConnection) {
 TEST_F(SerialSocket, AScreenLeavesInOneWriteWhenTheDoorWaits) {
   UseFakeClock(0);
   Connect(SOCK_SEQPACKET);  // keeps the boundaries of the door's writes
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(CallerGets(), Offers);
   std::string screen = Pattern(4000);
   SendText(screen);
   EXPECT_FALSE(Readable(Fds[1], 0));
-  Idle();
+  IdleFor(0);
   char buf[8192];
   EXPECT_EQ(recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT), static_cast<ssize_t>(screen.size()));
   EXPECT_EQ(std::string(buf, screen.size()), screen);
@@ -531,7 +531,7 @@ TEST_F(SerialConnect, ATcpLineCarriesRawBytesAndItsEndIsTheCarriersLoss) {
   UntilRingHas(5);
   EXPECT_EQ(Ring, std::string("a\xFF\x01\r\0", 5));
   SendText("x\xFFy\r");
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(ReadUpTo(Bbs, 4), "x\xFFy\r") << "no telnet offers, nothing doubled";
   EXPECT_EQ(PortIn(Msr) & 0x80, 0x80);
   close(Bbs);
@@ -543,7 +543,7 @@ TEST_F(SerialConnect, ATcpLineCarriesRawBytesAndItsEndIsTheCarriersLoss) {
 TEST_F(SerialConnect, ATelnetLineNegotiatesAndDroppingDtrEndsTheConnection) {
   Connect("telnet");
   EXPECT_TRUE(ComLineSpeaksTelnet(1));
-  Idle();
+  IdleFor(0);
   EXPECT_EQ(ReadUpTo(Bbs, Offers.size()), Offers);
   SendText("bye\xFF");
   PortOut(Mcr, PortIn(Mcr) & ~0x01);

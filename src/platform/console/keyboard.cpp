@@ -41,6 +41,7 @@ void ReadTerminal() {
   char buf[256];
   ssize_t n = (p.revents & POLLIN) ? read(Kbd.Fd, buf, sizeof buf) : 0;
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  NoteOutsideChange();
   if (n <= 0) {  // the terminal hung up: no more local keys
     KeyboardDetach();
     return;
@@ -59,6 +60,9 @@ void ServiceKeyboard() {
   size_t used = DecodeKeyBytes(Kbd.Pending, complete, keys);
   Kbd.Pending.erase(0, used);
   if (Kbd.Keys.size() < QueueLimit) Kbd.Keys += keys;
+  // A key cut short is taken as typed once its straggling time is up, with or without
+  // more bytes.
+  if (!Kbd.Pending.empty()) WakeBy(Kbd.LastByteAt + SequenceWaitMicros);
 }
 
 // Wait step.

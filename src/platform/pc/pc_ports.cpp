@@ -63,6 +63,9 @@ uint8_t PortIn(uint16_t port) {
   StartSerialService();
   if (InterruptsEnabled()) InterruptPoint();
   if (!InInterruptHandler() && PollingStandsStill()) {
+    // Counted afresh from the wait on: a stop acted on in it runs the exit handler from
+    // here, whose first reads are no poll.
+    ForgetPolling();
     Idle();
     InterruptPoint();  // what ended the wait takes effect here
   }

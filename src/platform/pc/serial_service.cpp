@@ -21,8 +21,18 @@ constexpr int64_t OverdueMicros = 50000;
 constexpr int64_t HostCheckMicros = 200;
 // FlushPort gives up on a caller who takes nothing for this many seconds.
 constexpr int FlushPatienceSeconds = 10;
+// A modem port's carrier shows only in its modem status, which no descriptor reports:
+// an idle wait on one looks at it this often. Every other line's hang-up wakes the wait.
+constexpr int64_t ModemWatchMicros = 1000000;
 
 bool Started = false;
+
+// From outside: a poll of the ports is not standing still, and the next idle wait
+// must not sleep through it.
+void NoteChange() {
+  NoteMachineProgress();
+  NoteOutsideChange();
+}
 
 void FollowControl(ComPort& c) {
   Uart16550& u = c.Uart;
@@ -58,7 +68,7 @@ void TakeInput(ComPort& c) {
   uint8_t bytes[UartFifoSize];
   size_t n = c.Line.Ops->Receive(c.Line, bytes, static_cast<size_t>(room));
   for (size_t i = 0; i < n; ++i) UartReceive(c.Uart, bytes[i]);
-  if (n > 0) NoteMachineProgress();
+  if (n > 0) NoteChange();
   // Nothing more waits in the kernel: what lies below the trigger level is handed on
   // now, as four character times of silence would on the wire.
   if (n < static_cast<size_t>(room)) UartCharacterTimeout(c.Uart);
@@ -87,7 +97,7 @@ void ServiceLine(ComPort& c) {
   ModemInputs in = line.Ops ? line.Ops->ModemLines(line) : ModemInputs{};
   if (ModemLinesDiffer(in, c.Uart.Outside)) {
     UartSetModemInputs(c.Uart, in);
-    NoteMachineProgress();
+    NoteChange();
   }
 }
 
@@ -113,6 +123,8 @@ void WriteOutBeforeWait() {
     if (c.Attached && !c.Line.Out.empty()) SendPending(c);
     c.HostCheckedAt = -1;
     UpdateWatches(c);
+    if (c.Attached && !c.Line.Gone && c.Line.HasModemLines)
+      WakeBy(MonotonicMicros() + ModemWatchMicros);
   }
   ForgetPolling();
 }
@@ -131,7 +143,7 @@ void SendPending(ComPort& c) {
   size_t sent = SendLine(c.Line);
   c.Blocked = !c.Line.Out.empty() && !c.Line.Gone;
   if (sent == 0) return;
-  NoteMachineProgress();
+  NoteChange();
   UartTransmitterReady(c.Uart);
 }
 

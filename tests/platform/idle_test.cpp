@@ -1,0 +1,94 @@
+// The idle call on the host's own clock: it sleeps until something can change, not
+// every tick. Only lower bounds are timed, and upper bounds are generous, so a busy
+// machine does not fail them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+class IdleOnTheHostClock : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (FakeClockInUse()) GTEST_SKIP() << "another test of this process set the fake clock";
+    ASSERT_EQ(pipe(Fds), 0);
+    WatchInput(Fds[0]);
+    IdleFor(0);  // forgets the tick read before the test
+  }
+  void TearDown() override {
+    UnwatchInput(Fds[0]);
+    for (int fd : Fds)
+      if (fd >= 0) close(fd);
+  }
+  // How long an idle call took that a byte written after `after` would end.
+  Clock::duration IdleWithInputAfter(Millis after) {
+    std::thread writer([&] {
+      std::this_thread::sleep_for(after);
+      ASSERT_EQ(write(Fds[1], "x", 1), 1);
+    });
+    auto start = Clock::now();
+    Idle();
+    auto took = Clock::now() - start;
+    writer.join();
+    char c;
+    read(Fds[0], &c, 1);
+    return took;
+  }
+
+  int Fds[2] = {-1, -1};
+};
+
+TEST_F(IdleOnTheHostClock, WithNothingDueItSleepsUntilInput) {
+  EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "more than five ticks";
+}
+
+TEST_F(IdleOnTheHostClock, ALoopReadingTheTicksIsWokenAtTheNextTick) {
+  uint16_t ticks = BiosTicks();
+  EXPECT_LT(IdleWithInputAfter(Millis{5000}), Millis{3000});
+  for (int i = 0; i < 3 && BiosTicks() == ticks; ++i) Idle();
+  EXPECT_NE(BiosTicks(), ticks);
+}
+
+// Two seconds ahead: reading the seconds asks for the next one, the loop for its
+// moment; nothing wakes it in between.
+TEST_F(IdleOnTheHostClock, AMomentAskedForEndsTheWaitNotBefore) {
+  int64_t second = MonotonicSeconds() + 2;
+  auto start = Clock::now();
+  int waits = 0;
+  while (!SecondReached(second) && waits < 100) {
+    Idle();
+    ++waits;
+  }
+  auto took = Clock::now() - start;
+  EXPECT_TRUE(SecondReached(second));
+  EXPECT_LE(waits, 3);
+  EXPECT_GT(took, Millis{1000});
+  EXPECT_LT(took, Millis{6000});
+}
+
+// An interrupt point that took input in may come after the loop last looked; the wait
+// after it must not sleep on what is already taken.
+TEST_F(IdleOnTheHostClock, AChangeNotedSinceTheLastWaitIsNotSleptThrough) {
+  NoteOutsideChange();
+  EXPECT_LT(IdleWithInputAfter(Millis{5000}), Millis{3000});
+  EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "only the one wait";
+}
+
+TEST_F(IdleOnTheHostClock, DelayWaitsItsTimeWithoutATickToWakeIt) {
+  auto start = Clock::now();
+  Delay(400);
+  auto took = Clock::now() - start;
+  EXPECT_GE(took, Millis{400});
+  EXPECT_LT(took, Millis{3000});
+}
+
+}  // namespace
