@@ -65,7 +65,7 @@ void ActOnStopRequest() {
 }
 
 // Without the pipe a signal still ends an idle wait it arrives in, only one that
-// arrives just before the wait may let it run to its tick.
+// arrives just before the wait may let it run until something else ends it.
 void OpenWakePipe() {
   int fds[2];
   if (State.WakeRead >= 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;

@@ -27,6 +27,9 @@ namespace {
 // While the door is busy (a screen going out passes thousands of interrupt points) the
 // sysop's terminal is drawn at most this often; before every wait it is drawn at once.
 constexpr int64_t RenderMicros = 20000;
+// A terminal that sends no SIGWINCH is asked for its size this often while the door
+// waits, so that a resize shows within a second.
+constexpr int64_t SizeCheckMicros = 1000000;
 
 struct Renderer {
   const RendererOps* Ops = nullptr;
@@ -168,6 +171,12 @@ void RenderWhenDue() {
   if (MicrosToFrame() <= 0) RenderFrameNow();
 }
 
+// Wait step.
+void RenderBeforeWait() {
+  RenderConsole();
+  if (R.Ops && !ConsoleTtySignalsResize()) WakeBy(MonotonicMicros() + SizeCheckMicros);
+}
+
 }  // namespace
 
 wchar_t CellGlyph(uint8_t ch) { return R.Glyph[ch]; }
@@ -191,7 +200,7 @@ void StartRenderer(const std::string& path) {
   RepaintFully();
   KeyboardAttach(ConsoleTtyFd());
   AddInterruptPointStep(RenderWhenDue);
-  AddWaitStep(RenderConsole);
+  AddWaitStep(RenderBeforeWait);
   RenderConsole();
 }
 

@@ -33,6 +33,7 @@ struct ConsoleTty {
   bool Held = false;    // output had to wait since the last full repaint
   bool Gone = false;    // the terminal hung up: output goes nowhere
   bool Watched = false;
+  bool ResizeSignalled = false;  // the door's own controlling terminal, in the foreground
 };
 ConsoleTty T;
 
@@ -108,6 +109,7 @@ void ConsoleTtyStart(int fd) {
   T = ConsoleTty{};
   T.Fd = fd;
   T.HasModes = tcgetattr(fd, &T.Shell) == 0;
+  T.ResizeSignalled = tcgetpgrp(fd) == getpgrp();
   // Before ncurses starts, so that it leaves the signal to us: it would ask its own
   // descriptor, the memory file, for the size.
   CatchResizeSignal();
@@ -168,3 +170,5 @@ bool ConsoleTtySize(int& rows, int& cols) {
 }
 
 int ConsoleTtyFd() { return T.Fd; }
+
+bool ConsoleTtySignalsResize() { return T.ResizeSignalled; }

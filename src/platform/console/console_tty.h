@@ -33,3 +33,6 @@ void ConsoleTtyStop();
 bool ConsoleTtySize(int& rows, int& cols);
 // The terminal itself, for an outside program's standard handles; -1 when there is none.
 int ConsoleTtyFd();
+// A resize comes as SIGWINCH: the terminal is the one the door's session controls, with
+// the door in the foreground. Any other terminal has to be asked.
+bool ConsoleTtySignalsResize();
