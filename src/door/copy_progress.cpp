@@ -5,8 +5,6 @@
 // full disk) leaves nothing behind: a shorter file would pass for the whole one.
 #include "door/copy_progress.h"
 
-#include <array>
-
 #include "door/caller_info.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos_error.h"
@@ -19,7 +17,8 @@
 
 namespace {
 
-constexpr uint32_t CopyBufferSize = 4096;
+// The copy goes block by block, each one step of the progress counts.
+constexpr uint32_t CopyBlockSize = 4096;
 constexpr int32_t BarCells = 40;
 // Below this many blocks a cell the bar is not animated: it is drawn whole at the end.
 constexpr int32_t AnimatedBlocksPerCell = 10;
@@ -76,32 +75,26 @@ CopyJob OpenCopy(const std::string& source, const std::string& destinationDir) {
   job.DestinationPath = CutText(dir + from);
   CheckDos(DosCreate(job.DestinationPath, job.Destination));
   CheckDos(DosFileSize(job.Source, job.Size));
-  job.Counters.BlocksPerCell = job.Size / static_cast<int32_t>(CopyBufferSize) / BarCells;
+  job.Counters.BlocksPerCell = job.Size / static_cast<int32_t>(CopyBlockSize) / BarCells;
   job.Counters.BytesPerPercent = job.Size / 100;
   return job;
 }
 
-// A full disk stores fewer bytes than were read; that ends the copy.
-uint32_t WriteBlock(DosFile& file, const uint8_t* bytes, uint32_t n) {
-  uint32_t written = 0;
-  int error = DosWrite(file, bytes, n, written);
-  if (error != ErrDiskWriteError) CheckDos(error);
-  return written;
-}
-
-// Every pass counts a whole block, the last, empty read included, so the counts run a
+// Every pass counts a whole block, the last, empty one included, so the counts run a
 // little ahead of the bytes; the final display puts the exact size in their place.
-// False when a write stored less than was read.
+// The kernel copies each block. False when the disk filled up.
 bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
-  std::array<uint8_t, CopyBufferSize> buffer;
   CopyCounters& c = job.Counters;
-  uint32_t n = 0, w = 0;
+  uint32_t n = 0;
+  bool full = false;
   do {
-    CheckDos(DosRead(job.Source, buffer.data(), CopyBufferSize, n));
+    int error = DosCopy(job.Source, job.Destination, CopyBlockSize, n);
+    full = error == ErrDiskWriteError;
+    if (!full) CheckDos(error);
     if (c.BlocksPerCell >= AnimatedBlocksPerCell) {
       ++c.BlockCount;
-      c.BytesCopied += static_cast<int32_t>(CopyBufferSize);
-      c.PercentAcc += static_cast<int32_t>(CopyBufferSize);
+      c.BytesCopied += static_cast<int32_t>(CopyBlockSize);
+      c.PercentAcc += static_cast<int32_t>(CopyBlockSize);
       if (c.BlockCount == c.BlocksPerCell) {
         display.CellDone(job);
         c.BlockCount = 0;
@@ -112,9 +105,8 @@ bool RunCopyLoop(CopyJob& job, const CopyDisplay& display) {
       c.PercentAcc = 0;
       display.PercentRaised(job);
     }
-    w = WriteBlock(job.Destination, buffer.data(), n);
-  } while (n != 0 && w == n);
-  return w == n;
+  } while (n != 0 && !full);
+  return !full;
 }
 
 void CloseCopy(CopyJob& job) {

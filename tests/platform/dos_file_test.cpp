@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
@@ -167,6 +169,45 @@ TEST_F(DosFileTest, FullDiskIsADiskWriteError) {
   uint32_t done = 99;
   EXPECT_EQ(DosWrite(File, "data", 4, done), ErrDiskWriteError);
   EXPECT_EQ(done, 0u);
+}
+
+// Copied by the kernel on the same file system, through memory onto another one (where
+// the kernel may refuse), and onto a disk that is full.
+TEST_F(DosFileTest, CopyGoesOnInStepsToTheEndOfTheSource) {
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += static_cast<char>('a' + i * 7 % 26);
+  MakeFile("src", bytes);
+  std::string elsewhere = "/dev/shm/quarrybox-copy-" + std::to_string(getpid());
+  int made = open(elsewhere.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(made, 0);
+  close(made);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (Dir + "/shm").c_str()), 0);
+  for (std::string to : {"COPY", "shm"}) {
+    SCOPED_TRACE(to);
+    DosFile source, copy;
+    ASSERT_EQ(DosOpen("SRC", AccessRead, source), DosOk);
+    ASSERT_EQ(DosCreate(to, copy), DosOk);
+    std::vector<uint32_t> steps;
+    uint32_t done = 0;
+    do {
+      ASSERT_EQ(DosCopy(source, copy, 4096, done), DosOk);
+      steps.push_back(done);
+    } while (done != 0);
+    EXPECT_EQ(steps, (std::vector<uint32_t>{4096, 4096, 1808, 0}));
+    EXPECT_EQ(DosClose(source), DosOk);
+    EXPECT_EQ(DosClose(copy), DosOk);
+    EXPECT_TRUE(ReadFile(to) == bytes);
+  }
+  unlink(elsewhere.c_str());
+
+  ASSERT_EQ(symlink("/dev/full", (Dir + "/full").c_str()), 0);
+  DosFile source;
+  ASSERT_EQ(DosOpen("SRC", AccessRead, source), DosOk);
+  ASSERT_EQ(DosCreate("FULL", File), DosOk);
+  uint32_t done = 99;
+  EXPECT_EQ(DosCopy(source, File, 4096, done), ErrDiskWriteError);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(DosClose(source), DosOk);
 }
 
 TEST_F(DosFileTest, EraseRemovesFilesOnly) {

@@ -61,6 +61,13 @@ int TransferError(const DosFile& file, bool writing) {
 
 int BadHandle() { return NoteDosError(ErrInvalidHandle); }
 
+// The kernel cannot copy between these two files itself (another file system, a kind of
+// file it does not copy): the bytes go through memory instead.
+bool KernelCopyRefused(int hostErrno) {
+  return hostErrno == EXDEV || hostErrno == EINVAL || hostErrno == ENOSYS ||
+         hostErrno == EOPNOTSUPP;
+}
+
 // What DOS refuses to hand out as a file: a directory or a pipe at all, a read-only file
 // for writing (noted with the host error an ordinary user would have met).
 int OpenRefusal(int fd, bool writing, const std::string& host) {
@@ -163,6 +170,37 @@ int DosWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done) 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return TransferError(file, true);
     if (n == 0) return NoteDosError(ErrDiskWriteError, file.HostPath, ENOSPC);
+    done += uint32_t(n);
+  }
+  return Succeeded();
+}
+
+namespace {
+
+int CopyThroughMemory(DosFile& from, DosFile& to, uint32_t count, uint32_t& done) {
+  char buffer[4096];
+  while (done < count) {
+    uint32_t got = 0, stored = 0;
+    int error = DosRead(from, buffer, std::min<uint32_t>(sizeof buffer, count - done), got);
+    if (error != DosOk || got == 0) return error;
+    error = DosWrite(to, buffer, got, stored);
+    done += stored;
+    if (error != DosOk) return error;
+  }
+  return Succeeded();
+}
+
+}  // namespace
+
+int DosCopy(DosFile& from, DosFile& to, uint32_t count, uint32_t& done) {
+  done = 0;
+  if (from.Fd < 0 || to.Fd < 0) return BadHandle();
+  while (done < count) {
+    ssize_t n = copy_file_range(from.Fd, nullptr, to.Fd, nullptr, count - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && KernelCopyRefused(errno)) return CopyThroughMemory(from, to, count, done);
+    if (n < 0) return TransferError(to, true);
+    if (n == 0) break;  // the end of the source
     done += uint32_t(n);
   }
   return Succeeded();

@@ -30,6 +30,10 @@ struct DosFile {
 [[nodiscard]] int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done);
 // A full disk gives ErrDiskWriteError, with done the bytes that were stored.
 [[nodiscard]] int DosWrite(DosFile& file, const void* buffer, uint32_t count, uint32_t& done);
+// Up to count bytes from from's position on to to's, copied by the kernel where it can;
+// done the bytes stored, fewer than count only at the end of from. A full disk gives
+// ErrDiskWriteError, with done the bytes that were stored.
+[[nodiscard]] int DosCopy(DosFile& from, DosFile& to, uint32_t count, uint32_t& done);
 [[nodiscard]] int DosSeek(DosFile& file, int32_t position);  // from the start of the file
 [[nodiscard]] int DosSeekEnd(DosFile& file, int32_t& position);
 [[nodiscard]] int DosFileSize(DosFile& file, int32_t& size);
