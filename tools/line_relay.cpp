@@ -11,14 +11,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/line/line_telnet.h"
+#include "progress_throttle.h"
 
 namespace {
 
 // Reading a side stops while this much waits to be written to the other.
-constexpr size_t HighWater = 64 * 1024;
-constexpr size_t ChunkSize = 16384;
+constexpr size_t HighWater = 256 * 1024;
+constexpr size_t ChunkSize = 65536;
 
 // One end of the relay, read and written without blocking.
 struct End {
@@ -86,7 +88,8 @@ sigset_t CatchEndingSignals() {
   return old;
 }
 
-pid_t Start(int programFd, const std::vector<std::string>& argv, const sigset_t& mask) {
+pid_t Start(int programFd, int errorsFd, const std::vector<std::string>& argv,
+            const sigset_t& mask) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -98,6 +101,7 @@ pid_t Start(int programFd, const std::vector<std::string>& argv, const sigset_t&
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   dup2(programFd, 0);
   dup2(programFd, 1);
+  if (errorsFd >= 0) dup2(errorsFd, 2);
   close_range(3, ~0U, 0);  // the line too: only the relay speaks to the caller
   execv(args[0], args.data());
   std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
@@ -111,7 +115,39 @@ struct Relay {
   bool ProgramDone = false;  // its end of the pair is closed and drained
   std::string ToProgram, ToCaller;
   TelnetState Wire;
+  int Errors = -1;  // the program's standard error, until its end
+  ProgressThrottle Progress;
 };
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// On to our own standard error, which the door shows to the sysop.
+void ShowErrors(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+void FromErrors(Relay& r) {
+  char buffer[ChunkSize];
+  ssize_t n = read(r.Errors, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    close(r.Errors);
+    r.Errors = -1;
+    ShowErrors(FlushProgress(r.Progress));
+    return;
+  }
+  ShowErrors(ThrottleProgress(r.Progress, std::string_view(buffer, size_t(n)), NowMs()));
+}
 
 // The door settled the options at the call's start, binary both ways: the transfer's
 // bytes pass as they are but for the escapes, and a request in the middle of it goes
@@ -150,7 +186,7 @@ void FromProgram(Relay& r) {
 }
 
 void Pass(Relay& r, const sigset_t& waitMask) {
-  pollfd fds[2] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}};
+  pollfd fds[3] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}, {r.Errors, POLLIN, 0}};
   if (!r.CallerGone) {
     if (r.ToProgram.size() < HighWater && !r.ProgramDone) fds[0].events |= POLLIN;
     if (!r.ToCaller.empty()) fds[0].events |= POLLOUT;
@@ -159,9 +195,14 @@ void Pass(Relay& r, const sigset_t& waitMask) {
     if (r.ToCaller.size() < HighWater) fds[1].events |= POLLIN;
     if (!r.ToProgram.empty()) fds[1].events |= POLLOUT;
   }
-  if (ppoll(fds, 2, nullptr, &waitMask) < 0) return;
+  // Blocks until a side can move, or a held status line's turn has come.
+  int64_t due = ProgressDueIn(r.Progress, NowMs());
+  timespec ts{due / 1000, long(due % 1000) * 1000000};
+  if (ppoll(fds, 3, due >= 0 ? &ts : nullptr, &waitMask) < 0) return;
   if (!r.CallerGone && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller(r);
   if (!r.ProgramDone && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) FromProgram(r);
+  if (r.Errors >= 0 && fds[2].revents) FromErrors(r);
+  ShowErrors(ThrottleProgress(r.Progress, {}, NowMs()));
   if (!r.CallerGone && !WriteSome(r.Line, r.ToCaller)) r.CallerGone = true;
   if (r.CallerGone) r.ToCaller.clear();
   if (!r.ProgramDone) WriteSome(r.Program, r.ToProgram);
@@ -179,11 +220,15 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
     std::fprintf(stderr, "no socket pair for the line relay: %s\n", std::strerror(errno));
     return 127;
   }
+  int errors[2] = {-1, -1};
+  if (pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;  // its errors straight on
   sigset_t waitMask = CatchEndingSignals();
-  pid_t pid = Start(pair[1], argv, waitMask);
+  pid_t pid = Start(pair[1], errors[1], argv, waitMask);
   close(pair[1]);  // the program's end is the program's alone: its exit ends the pair
+  if (errors[1] >= 0) close(errors[1]);
   if (pid < 0) {
     close(pair[0]);
+    if (errors[0] >= 0) close(errors[0]);
     return 127;
   }
   Relay r;
@@ -191,8 +236,9 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
   r.Program = {pair[0], true, true};
   r.Telnet = telnet;
   r.Wire = TransferWire();
+  r.Errors = errors[0];
   bool signalled = false;
-  while (!r.ProgramDone || (!r.CallerGone && !r.ToCaller.empty())) {
+  while (!r.ProgramDone || r.Errors >= 0 || (!r.CallerGone && !r.ToCaller.empty())) {
     if (!signalled && (r.CallerGone || EndingSignal)) {
       // A caller gone is what a modem's lost carrier would tell the program.
       kill(pid, EndingSignal ? int(EndingSignal) : SIGHUP);
