@@ -319,7 +319,8 @@ def telnet_peer_run(build, payload, work):
         [sys.executable, "-c", to_handle_3, str(server.fileno()), db.program(build, "dsz"),
          "port", "1", "sz", os.path.basename(payload)],
         cwd=os.path.dirname(payload), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, pass_fds=(server.fileno(),))
+        stderr=subprocess.DEVNULL, pass_fds=(server.fileno(),),
+        env=dict(os.environ, QUARRYBOX_LINE="telnet"))  # as the door tells it
     server.close()
     try:
         caller.wait_for(ZRQINIT)
