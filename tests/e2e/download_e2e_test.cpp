@@ -91,7 +91,14 @@ int RunHere(const std::vector<std::string>& argv, const std::string& directory) 
 TEST_F(DownloadCall, ZModemBatchOverAPty) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote());
+  // lrzsz's status lines reach the sysop a few times a second; the last one and its end
+  // message always do.
+  const std::string lastStatus = "Bytes Sent:" + std::to_string(Files()[1].Bytes.size());
+  for (const std::string& shown : {lastStatus, std::string("Transfer complete")})
+    door.Console.Watch(shown);
   DownloadBatchWithZModem();
+  EXPECT_TRUE(door.Console.Seen(lastStatus));
+  EXPECT_TRUE(door.Console.Seen("Transfer complete"));
   ASSERT_TRUE(door.WaitForText(MenuPrompt));
   EXPECT_EQ(LogAfterEntry(), BatchLog("ZModem"));
   EXPECT_FALSE(Exists(At("files/node1")));
