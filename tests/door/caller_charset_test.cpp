@@ -125,7 +125,9 @@ TEST_F(CallerCharsetTest, TheProbeTellsUtf8FromAn8BitTerminalAndSilence) {
     EXPECT_EQ(TerminalAnswers(), c.Answered);
     // Two seconds for an answer, and not a moment longer once it is there.
     EXPECT_LE(waited, c.Answered ? c.After + Second / 10 : 2 * Second + Second / 10);
-    if (!c.Answered) EXPECT_GE(waited, 19 * Second / 10);
+    if (!c.Answered) {
+      EXPECT_GE(waited, 19 * Second / 10);
+    }
     EXPECT_EQ(Keys(), c.KeysAfter);
   }
 }
