@@ -8,8 +8,6 @@ namespace {
 
 struct InterruptState {
   InterruptHandler Vectors[256] = {};
-  bool Enabled = true;
-  bool InHandler = false;
   PicPair Pics;
   bool PicsReady = false;
 };
@@ -34,24 +32,18 @@ void RunHandler(int vector) {
     return;
   }
   // Entering the handler clears the flag; its IRET sets it again.
-  State.Enabled = false;
-  State.InHandler = true;
+  CpuInterrupts = {false, true};
   handler();
-  State.InHandler = false;
-  State.Enabled = true;
+  CpuInterrupts = {true, false};
 }
 
 }  // namespace
 
+InterruptFlags CpuInterrupts;
+
 InterruptHandler GetIntVec(uint8_t vector) { return State.Vectors[vector]; }
 
 void SetIntVec(uint8_t vector, InterruptHandler handler) { State.Vectors[vector] = handler; }
-
-void DisableInterrupts() { State.Enabled = false; }
-
-void EnableInterrupts() { State.Enabled = true; }
-
-bool InterruptsEnabled() { return State.Enabled; }
 
 PicPair& MachinePics() {
   if (!State.PicsReady) {
@@ -64,19 +56,18 @@ PicPair& MachinePics() {
 void SetIrqLine(int irq, bool raised) { PicSetIrq(MachinePics(), irq, raised); }
 
 void DeliverInterrupts() {
-  if (State.InHandler) return;
+  if (CpuInterrupts.InHandler) return;
   PicPair& pics = MachinePics();
   // A request the handler leaves standing is served again, a few times a point at most,
   // so a handler that never clears its device cannot hold the door in one point.
-  for (int n = 0; n < 4 && State.Enabled && PicInterruptPending(pics); ++n) {
+  for (int n = 0; n < 4 && CpuInterrupts.Enabled && PicInterruptPending(pics); ++n) {
     int vector = PicAcknowledge(pics);
     if (vector >= 0) RunHandler(vector);
   }
 }
 
-bool InInterruptHandler() { return State.InHandler; }
-
 void ResetInterrupts() {
   State = InterruptState{};
+  CpuInterrupts = InterruptFlags{};
   MachinePics();
 }

@@ -7,6 +7,15 @@ using InterruptHandler = void (*)();
 
 InterruptHandler GetIntVec(uint8_t vector);
 void SetIntVec(uint8_t vector, InterruptHandler handler);
-void DisableInterrupts();
-void EnableInterrupts();
-bool InterruptsEnabled();
+
+// The processor's flag, and whether a hardware interrupt handler runs now. Every port
+// access looks at both, so they are read in line.
+struct InterruptFlags {
+  bool Enabled = true;
+  bool InHandler = false;
+};
+extern InterruptFlags CpuInterrupts;
+
+inline void DisableInterrupts() { CpuInterrupts.Enabled = false; }
+inline void EnableInterrupts() { CpuInterrupts.Enabled = true; }
+inline bool InterruptsEnabled() { return CpuInterrupts.Enabled; }

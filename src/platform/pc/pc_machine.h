@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pc/interrupt_vectors.h"
 #include "platform/pc/pic8259.h"
 
 // Inside the emulated PC: the wiring between the port map, the interrupt controllers,
@@ -17,7 +18,7 @@ void SetIrqLine(int irq, bool raised);
 void DeliverInterrupts();
 
 // True while a hardware interrupt handler runs.
-bool InInterruptHandler();
+inline bool InInterruptHandler() { return CpuInterrupts.InHandler; }
 
 // Power-on state of the vectors, the flag and the controllers (tests).
 void ResetInterrupts();
@@ -33,8 +34,13 @@ uint64_t MachineProgress();
 // The door is waiting by itself: its polling so far was no busy loop.
 void ForgetPolling();
 
-// Registers the serial interrupt-point and wait steps (once).
-void StartSerialService();
+// Registers the serial interrupt-point and wait steps (once). Every port access asks,
+// so the answer after the first is one flag.
+extern bool SerialServiceStarted;
+void RegisterSerialService();
+inline void StartSerialService() {
+  if (!SerialServiceStarted) RegisterSerialService();
+}
 
 // Tests: power-on state of the port map's polling watch.
 void ResetPortPolling();

@@ -25,8 +25,6 @@ constexpr int FlushPatienceSeconds = 10;
 // an idle wait on one looks at it this often. Every other line's hang-up wakes the wait.
 constexpr int64_t ModemWatchMicros = 1000000;
 
-bool Started = false;
-
 // From outside: a poll of the ports is not standing still, and the next idle wait
 // must not sleep through it.
 void NoteChange() {
@@ -131,9 +129,10 @@ void WriteOutBeforeWait() {
 
 }  // namespace
 
-void StartSerialService() {
-  if (Started) return;
-  Started = true;
+bool SerialServiceStarted = false;
+
+void RegisterSerialService() {
+  SerialServiceStarted = true;
   AddInterruptPointStep(ServiceComPorts);
   AddWaitStep(WriteOutBeforeWait);
   std::atexit(CloseLines);  // an end that does not pass through Halt

@@ -1,10 +1,13 @@
 // The 16550 register model. Every change of state ends in UpdateInterrupt, which
-// derives IIR and the interrupt output from IER, LSR, MSR and the FIFOs by priority.
+// derives IIR and the interrupt output from IER, LSR, MSR and the FIFOs by priority;
+// an access that changes none of those leaves them as they were derived.
 #include "platform/pc/uart16550.h"
 
 namespace {
 
 constexpr int TriggerLevels[4] = {1, 4, 8, 14};
+static_assert((UartFifoSize & (UartFifoSize - 1)) == 0, "the FIFO indices wrap by mask");
+constexpr int FifoMask = UartFifoSize - 1;
 
 void FifoClear(ByteFifo& f) {
   f.Head = 0;
@@ -12,13 +15,13 @@ void FifoClear(ByteFifo& f) {
 }
 
 void FifoPush(ByteFifo& f, uint8_t byte) {
-  f.Bytes[(f.Head + f.Count) % UartFifoSize] = byte;
+  f.Bytes[(f.Head + f.Count) & FifoMask] = byte;
   ++f.Count;
 }
 
 uint8_t FifoPop(ByteFifo& f) {
   uint8_t byte = f.Bytes[f.Head];
-  f.Head = (f.Head + 1) % UartFifoSize;
+  f.Head = (f.Head + 1) & FifoMask;
   --f.Count;
   return byte;
 }
@@ -103,15 +106,19 @@ void Drain(Uart16550& u) {
   }
 }
 
-void WriteThr(Uart16550& u, uint8_t byte) {
+// False when the chip ends as it began: the byte went straight through a transmitter
+// that was empty and had said so already, as every byte of a steady send does.
+bool WriteThr(Uart16550& u, uint8_t byte) {
+  bool wasSettled = u.Tx.Count == 0 && u.ThrEmptyPending;
   u.ThrEmptyPending = false;
   if (u.Mcr & McrLoop) {
     Receive(u, byte);
     u.ThrEmptyPending = true;
-    return;
+    return true;
   }
   if (u.Tx.Count < Capacity(u)) FifoPush(u.Tx, byte);
   Drain(u);
+  return !(wasSettled && u.Tx.Count == 0 && u.ThrEmptyPending);
 }
 
 uint8_t ReadRbr(Uart16550& u) {
@@ -150,12 +157,8 @@ void WriteMcr(Uart16550& u, uint8_t value) {
   if (!(u.Mcr & McrLoop)) Drain(u);
 }
 
-uint8_t ReadIir(Uart16550& u) {
-  uint8_t iir = u.Iir;
-  // Reading IIR acknowledges the THRE interrupt it reports.
-  if ((iir & 0x0F) == IirThrEmpty) u.ThrEmptyPending = false;
-  return iir;
-}
+// Reading IIR acknowledges the THRE interrupt it reports.
+bool IirAcknowledges(uint8_t iir) { return (iir & 0x0F) == IirThrEmpty; }
 
 }  // namespace
 
@@ -175,23 +178,37 @@ void UartReset(Uart16550& u) {
 uint8_t UartRead(Uart16550& u, uint8_t reg) {
   bool dlab = u.Lcr & LcrDlab;
   uint8_t value = 0xFF;
+  bool changes = false;  // only a read that takes something away has side effects
   switch (reg & 7) {
-    case UartRbrThr: value = dlab ? static_cast<uint8_t>(u.Divisor) : ReadRbr(u); break;
+    case UartRbrThr:
+      if (dlab) {
+        value = static_cast<uint8_t>(u.Divisor);
+      } else {
+        changes = u.Rx.Count > 0;
+        value = ReadRbr(u);
+      }
+      break;
     case UartIer: value = dlab ? static_cast<uint8_t>(u.Divisor >> 8) : u.Ier; break;
-    case UartIirFcr: value = ReadIir(u); break;
+    case UartIirFcr:
+      value = u.Iir;
+      changes = IirAcknowledges(value);
+      if (changes) u.ThrEmptyPending = false;
+      break;
     case UartLcr: value = u.Lcr; break;
     case UartMcr: value = u.Mcr; break;
     case UartLsr:
       value = u.Lsr;
+      changes = value & LsrErrors;
       u.Lsr &= static_cast<uint8_t>(~LsrErrors);
       break;
     case UartMsr:
       value = u.Msr;
+      changes = value & MsrDeltas;
       u.Msr &= static_cast<uint8_t>(~MsrDeltas);
       break;
     case UartScr: value = u.Scr; break;
   }
-  UpdateInterrupt(u);
+  if (changes) UpdateInterrupt(u);
   return value;
 }
 
@@ -200,7 +217,7 @@ void UartWrite(Uart16550& u, uint8_t reg, uint8_t value) {
   switch (reg & 7) {
     case UartRbrThr:
       if (dlab) u.Divisor = static_cast<uint16_t>((u.Divisor & 0xFF00) | value);
-      else WriteThr(u, value);
+      else if (!WriteThr(u, value)) return;
       break;
     case UartIer:
       if (dlab) u.Divisor = static_cast<uint16_t>((u.Divisor & 0x00FF) | value << 8);
