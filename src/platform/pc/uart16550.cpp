@@ -97,10 +97,13 @@ void Receive(Uart16550& u, uint8_t byte) {
   if (!u.FifoEnabled) u.Rx.Bytes[u.Rx.Head] = byte;
 }
 
+bool Send(Uart16550& u, uint8_t byte) {
+  return u.Frontend.Transmit && u.Frontend.Transmit(u.Frontend.Context, byte);
+}
+
 void Drain(Uart16550& u) {
   while (u.Tx.Count > 0) {
-    uint8_t byte = u.Tx.Bytes[u.Tx.Head];
-    if (!u.Frontend.Transmit || !u.Frontend.Transmit(u.Frontend.Context, byte)) return;
+    if (!Send(u, u.Tx.Bytes[u.Tx.Head])) return;
     FifoPop(u.Tx);
     if (u.Tx.Count == 0) u.ThrEmptyPending = true;
   }
@@ -116,9 +119,17 @@ bool WriteThr(Uart16550& u, uint8_t byte) {
     u.ThrEmptyPending = true;
     return true;
   }
+  if (u.Tx.Count == 0) {  // through the empty FIFO at once when the host takes it
+    if (!Send(u, byte)) {
+      FifoPush(u.Tx, byte);
+      return true;
+    }
+    u.ThrEmptyPending = true;
+    return !wasSettled;
+  }
   if (u.Tx.Count < Capacity(u)) FifoPush(u.Tx, byte);
   Drain(u);
-  return !(wasSettled && u.Tx.Count == 0 && u.ThrEmptyPending);
+  return true;
 }
 
 uint8_t ReadRbr(Uart16550& u) {
