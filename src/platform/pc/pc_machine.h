@@ -23,10 +23,6 @@ inline bool InInterruptHandler() { return CpuInterrupts.InHandler; }
 // Power-on state of the vectors, the flag and the controllers (tests).
 void ResetInterrupts();
 
-// The UARTs behind the port map: index 0..3 for COM1..COM4.
-uint8_t ComRead(int index, uint8_t reg);
-void ComWrite(int index, uint8_t reg, uint8_t value);
-
 // Something in the machine changed state: a poll of the ports is not standing still.
 void NoteMachineProgress();
 uint64_t MachineProgress();

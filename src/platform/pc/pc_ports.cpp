@@ -7,6 +7,7 @@
 #include "platform/pc/com_wiring.h"
 #include "platform/pc/interrupt_vectors.h"
 #include "platform/pc/pc_machine.h"
+#include "platform/pc/serial_internal.h"
 
 namespace {
 

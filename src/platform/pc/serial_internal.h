@@ -4,6 +4,7 @@
 
 #include "platform/line/line.h"
 #include "platform/pc/com_wiring.h"
+#include "platform/pc/pc_machine.h"
 #include "platform/pc/uart16550.h"
 
 // One serial port of the emulated PC: its UART, the host line bridged to it, and what
@@ -33,7 +34,38 @@ constexpr size_t LineOutLimit = 32768;
 // caller who sends and never reads must not fill the door's memory with them.
 inline bool OutputFull(const ComPort& c) { return c.Line.Out.size() >= LineOutLimit; }
 
-ComPort& Com(int index);
+// The four ports, powered on when first touched.
+struct SerialPorts {
+  ComPort Ports[ComCount];
+  bool Ready = false;
+};
+extern SerialPorts ComPorts;
+void PowerOnComPorts();
+
+// Every port access asks for its port: the answer is in line.
+inline ComPort& Com(int index) {
+  if (!ComPorts.Ready) PowerOnComPorts();
+  return ComPorts.Ports[index];
+}
+
+// The line the port's setting names, the first time the door touches the port.
+void OpenConfiguredLine(ComPort& c);
+
+// The UARTs behind the port map: index 0..3 for COM1..COM4.
+inline uint8_t ComRead(int index, uint8_t reg) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  bool takesByte = reg == UartRbrThr && !(c.Uart.Lcr & LcrDlab) && c.Uart.Rx.Count > 0;
+  uint8_t value = UartRead(c.Uart, reg);
+  if (takesByte) NoteMachineProgress();
+  return value;
+}
+
+inline void ComWrite(int index, uint8_t reg, uint8_t value) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  UartWrite(c.Uart, reg, value);
+}
 
 // The host line is taken on for a port whose line just opened.
 void LineAttached(ComPort& c);

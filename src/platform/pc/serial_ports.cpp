@@ -15,16 +15,10 @@
 
 namespace {
 
-struct SerialState {
-  ComPort Ports[ComCount];
-  bool Ready = false;
-};
-SerialState State;
-
 // Two cards jumpered to one line: either one raises it.
 void DriveIrqLine(int irq) {
   bool raised = false;
-  for (const ComPort& c : State.Ports)
+  for (const ComPort& c : ComPorts.Ports)
     if (c.Irq == irq && c.Uart.IrqRaised) raised = true;
   SetIrqLine(irq, raised);
 }
@@ -46,22 +40,28 @@ bool Transmit(void* context, uint8_t byte) {
   return true;
 }
 
-void PowerOn() {
+bool StdioTaken() {
+  for (const ComPort& c : ComPorts.Ports)
+    if (c.Attached && c.Line.IsStdio) return true;
+  return false;
+}
+
+ComPort* Port(int port) { return port >= 1 && port <= ComCount ? &Com(port - 1) : nullptr; }
+
+}  // namespace
+
+SerialPorts ComPorts;
+
+void PowerOnComPorts() {
   for (int i = 0; i < ComCount; ++i) {
-    ComPort& c = State.Ports[i];
+    ComPort& c = ComPorts.Ports[i];
     c = ComPort{};
     c.Index = i;
     c.Irq = StandardCom[i].Irq;
     c.Uart.Frontend = {&c, Transmit, SetIrq};
     UartReset(c.Uart);
   }
-  State.Ready = true;
-}
-
-bool StdioTaken() {
-  for (const ComPort& c : State.Ports)
-    if (c.Attached && c.Line.IsStdio) return true;
-  return false;
+  ComPorts.Ready = true;
 }
 
 void OpenConfiguredLine(ComPort& c) {
@@ -77,15 +77,6 @@ void OpenConfiguredLine(ComPort& c) {
     return;
   }
   LineAttached(c);
-}
-
-ComPort* Port(int port) { return port >= 1 && port <= ComCount ? &Com(port - 1) : nullptr; }
-
-}  // namespace
-
-ComPort& Com(int index) {
-  if (!State.Ready) PowerOn();
-  return State.Ports[index];
 }
 
 void LineAttached(ComPort& c) {
@@ -105,21 +96,6 @@ void DetachLine(ComPort& c) {
   CloseLine(c.Line);
   c.Line = Line{};
   c.Blocked = false;
-}
-
-uint8_t ComRead(int index, uint8_t reg) {
-  ComPort& c = Com(index);
-  if (!c.Tried) OpenConfiguredLine(c);
-  bool takesByte = reg == UartRbrThr && !(c.Uart.Lcr & LcrDlab) && c.Uart.Rx.Count > 0;
-  uint8_t value = UartRead(c.Uart, reg);
-  if (takesByte) NoteMachineProgress();
-  return value;
-}
-
-void ComWrite(int index, uint8_t reg, uint8_t value) {
-  ComPort& c = Com(index);
-  if (!c.Tried) OpenConfiguredLine(c);
-  UartWrite(c.Uart, reg, value);
 }
 
 void FlushLines() {
@@ -172,5 +148,5 @@ void ResetPcHardware() {
   ResetInterrupts();
   ResetPortPolling();
   ReloadPlatformConfig();
-  PowerOn();
+  PowerOnComPorts();
 }
