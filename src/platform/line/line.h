@@ -88,6 +88,13 @@ size_t ReadDescriptor(Line& line, uint8_t* bytes, size_t max);
 // Sets Gone when the host reports the other side hung up, without reading anything.
 void NoticeHangUp(Line& line);
 void QueuePlain(Line& line, uint8_t byte);
+
+// One byte of door output through the line's Queue; the bytes of a plain line, the
+// most of them, are appended in line.
+inline void QueueByte(Line& line, uint8_t byte) {
+  if (line.Ops->Queue == QueuePlain) line.Out.push_back(static_cast<char>(byte));
+  else line.Ops->Queue(line, byte);
+}
 void ProgramNothing(Line& line, uint16_t divisor, uint8_t lcr);
 ModemInputs CarrierWhileOpen(Line& line);
 // Saves the modes of a terminal descriptor and puts it in raw mode.

@@ -36,7 +36,7 @@ bool Transmit(void* context, uint8_t byte) {
     }
   }
   if (c.Line.Out.empty()) c.PendingSince = MonotonicMicros();
-  c.Line.Ops->Queue(c.Line, byte);
+  QueueByte(c.Line, byte);
   return true;
 }
 

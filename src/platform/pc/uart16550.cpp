@@ -186,7 +186,7 @@ void UartReset(Uart16550& u) {
   UpdateInterrupt(u);
 }
 
-uint8_t UartRead(Uart16550& u, uint8_t reg) {
+uint8_t UartReadRegister(Uart16550& u, uint8_t reg) {
   bool dlab = u.Lcr & LcrDlab;
   uint8_t value = 0xFF;
   bool changes = false;  // only a read that takes something away has side effects

@@ -106,7 +106,13 @@ struct Uart16550 {
 // Power-on state; the front end and the outside modem lines are kept.
 void UartReset(Uart16550& uart);
 
-uint8_t UartRead(Uart16550& uart, uint8_t reg);
+uint8_t UartReadRegister(Uart16550& uart, uint8_t reg);
+// Polling LSR, as a send does before every byte, changes nothing while it reports no
+// error: that read is answered in line.
+inline uint8_t UartRead(Uart16550& uart, uint8_t reg) {
+  if ((reg & 7) == UartLsr && !(uart.Lsr & LsrErrors)) return uart.Lsr;
+  return UartReadRegister(uart, reg);
+}
 void UartWrite(Uart16550& uart, uint8_t reg, uint8_t value);
 
 // How many received bytes the receiver takes now without an overrun.
