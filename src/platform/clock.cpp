@@ -23,6 +23,23 @@ struct FakeClock {
 };
 FakeClock Fake;
 
+// The offset from UTC changes only between two seconds: the time zone rules are asked
+// once a second, not at each of the many clock reads a send makes.
+struct UtcOffset {
+  time_t Second = -1;
+  long Seconds = 0;
+};
+UtcOffset LastOffset;
+
+long UtcOffsetAt(time_t second) {
+  if (second != LastOffset.Second) {
+    struct tm local {};
+    localtime_r(&second, &local);
+    LastOffset = {second, local.tm_gmtoff};
+  }
+  return LastOffset.Seconds;
+}
+
 int64_t MicrosSinceMidnight(int64_t localMicros) {
   int64_t m = localMicros % MicrosPerDay;
   return m < 0 ? m + MicrosPerDay : m;
@@ -54,9 +71,7 @@ int64_t ClockNowMicros() {
   if (Fake.InUse) return Fake.Now;
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local {};
-  localtime_r(&ts.tv_sec, &local);
-  return (static_cast<int64_t>(ts.tv_sec) + local.tm_gmtoff) * MicrosPerSecond +
+  return (static_cast<int64_t>(ts.tv_sec) + UtcOffsetAt(ts.tv_sec)) * MicrosPerSecond +
          ts.tv_nsec / 1000;
 }
 
