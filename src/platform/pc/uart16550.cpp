@@ -1,6 +1,6 @@
 // The 16550 register model. Every change of state ends in UpdateInterrupt, which
 // derives IIR and the interrupt output from IER, LSR, MSR and the FIFOs by priority;
-// an access that changes none of those leaves them as they were derived.
+// a read that changes none of those leaves them as they were derived.
 #include "platform/pc/uart16550.h"
 
 namespace {
@@ -97,39 +97,24 @@ void Receive(Uart16550& u, uint8_t byte) {
   if (!u.FifoEnabled) u.Rx.Bytes[u.Rx.Head] = byte;
 }
 
-bool Send(Uart16550& u, uint8_t byte) {
-  return u.Frontend.Transmit && u.Frontend.Transmit(u.Frontend.Context, byte);
-}
-
 void Drain(Uart16550& u) {
   while (u.Tx.Count > 0) {
-    if (!Send(u, u.Tx.Bytes[u.Tx.Head])) return;
+    uint8_t byte = u.Tx.Bytes[u.Tx.Head];
+    if (!u.Frontend.Transmit || !u.Frontend.Transmit(u.Frontend.Context, byte)) return;
     FifoPop(u.Tx);
     if (u.Tx.Count == 0) u.ThrEmptyPending = true;
   }
 }
 
-// False when the chip ends as it began: the byte went straight through a transmitter
-// that was empty and had said so already, as every byte of a steady send does.
-bool WriteThr(Uart16550& u, uint8_t byte) {
-  bool wasSettled = u.Tx.Count == 0 && u.ThrEmptyPending;
+void WriteThr(Uart16550& u, uint8_t byte) {
   u.ThrEmptyPending = false;
   if (u.Mcr & McrLoop) {
     Receive(u, byte);
     u.ThrEmptyPending = true;
-    return true;
-  }
-  if (u.Tx.Count == 0) {  // through the empty FIFO at once when the host takes it
-    if (!Send(u, byte)) {
-      FifoPush(u.Tx, byte);
-      return true;
-    }
-    u.ThrEmptyPending = true;
-    return !wasSettled;
+    return;
   }
   if (u.Tx.Count < Capacity(u)) FifoPush(u.Tx, byte);
   Drain(u);
-  return true;
 }
 
 uint8_t ReadRbr(Uart16550& u) {
@@ -223,12 +208,12 @@ uint8_t UartReadRegister(Uart16550& u, uint8_t reg) {
   return value;
 }
 
-void UartWrite(Uart16550& u, uint8_t reg, uint8_t value) {
+void UartWriteRegister(Uart16550& u, uint8_t reg, uint8_t value) {
   bool dlab = u.Lcr & LcrDlab;
   switch (reg & 7) {
     case UartRbrThr:
       if (dlab) u.Divisor = static_cast<uint16_t>((u.Divisor & 0xFF00) | value);
-      else if (!WriteThr(u, value)) return;
+      else WriteThr(u, value);
       break;
     case UartIer:
       if (dlab) u.Divisor = static_cast<uint16_t>((u.Divisor & 0x00FF) | value << 8);
@@ -240,6 +225,12 @@ void UartWrite(Uart16550& u, uint8_t reg, uint8_t value) {
     case UartScr: u.Scr = value; break;
     default: break;  // LSR and MSR writes are factory test modes: ignored
   }
+  UpdateInterrupt(u);
+}
+
+void UartHoldByte(Uart16550& u, uint8_t byte) {
+  u.ThrEmptyPending = false;
+  FifoPush(u.Tx, byte);
   UpdateInterrupt(u);
 }
 

@@ -113,7 +113,18 @@ inline uint8_t UartRead(Uart16550& uart, uint8_t reg) {
   if ((reg & 7) == UartLsr && !(uart.Lsr & LsrErrors)) return uart.Lsr;
   return UartReadRegister(uart, reg);
 }
-void UartWrite(Uart16550& uart, uint8_t reg, uint8_t value);
+void UartWriteRegister(Uart16550& uart, uint8_t reg, uint8_t value);
+// The host refused the byte just written to the empty transmitter: it waits there.
+void UartHoldByte(Uart16550& uart, uint8_t byte);
+// A byte for THR while the transmitter is empty and has said so, as every byte of a
+// steady send is, goes straight to the host and leaves the chip as it was: that write
+// is done in line.
+inline void UartWrite(Uart16550& uart, uint8_t reg, uint8_t value) {
+  bool settled = (reg & 7) == UartRbrThr && !(uart.Lcr & LcrDlab) && !(uart.Mcr & McrLoop) &&
+                 uart.Tx.Count == 0 && uart.ThrEmptyPending && uart.Frontend.Transmit;
+  if (!settled) UartWriteRegister(uart, reg, value);
+  else if (!uart.Frontend.Transmit(uart.Frontend.Context, value)) UartHoldByte(uart, value);
+}
 
 // How many received bytes the receiver takes now without an overrun.
 int UartReceiveRoom(const Uart16550& uart);
