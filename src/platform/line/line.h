@@ -95,6 +95,7 @@ inline void QueueByte(Line& line, uint8_t byte) {
   if (line.Ops->Queue == QueuePlain) line.Out.push_back(static_cast<char>(byte));
   else line.Ops->Queue(line, byte);
 }
+
 void ProgramNothing(Line& line, uint16_t divisor, uint8_t lcr);
 ModemInputs CarrierWhileOpen(Line& line);
 // Saves the modes of a terminal descriptor and puts it in raw mode.

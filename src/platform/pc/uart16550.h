@@ -106,19 +106,20 @@ struct Uart16550 {
 // Power-on state; the front end and the outside modem lines are kept.
 void UartReset(Uart16550& uart);
 
+// Register reads and writes. The two accesses a steady send makes for every byte are
+// answered in line, as neither changes the chip: polling LSR while it reports no
+// error, and a byte for THR while the transmitter is empty and has said so, which goes
+// straight to the host. The Register forms take every access.
 uint8_t UartReadRegister(Uart16550& uart, uint8_t reg);
-// Polling LSR, as a send does before every byte, changes nothing while it reports no
-// error: that read is answered in line.
+void UartWriteRegister(Uart16550& uart, uint8_t reg, uint8_t value);
+// The host refused the byte just written to the empty transmitter: it waits there.
+void UartHoldByte(Uart16550& uart, uint8_t byte);
+
 inline uint8_t UartRead(Uart16550& uart, uint8_t reg) {
   if ((reg & 7) == UartLsr && !(uart.Lsr & LsrErrors)) return uart.Lsr;
   return UartReadRegister(uart, reg);
 }
-void UartWriteRegister(Uart16550& uart, uint8_t reg, uint8_t value);
-// The host refused the byte just written to the empty transmitter: it waits there.
-void UartHoldByte(Uart16550& uart, uint8_t byte);
-// A byte for THR while the transmitter is empty and has said so, as every byte of a
-// steady send is, goes straight to the host and leaves the chip as it was: that write
-// is done in line.
+
 inline void UartWrite(Uart16550& uart, uint8_t reg, uint8_t value) {
   bool settled = (reg & 7) == UartRbrThr && !(uart.Lcr & LcrDlab) && !(uart.Mcr & McrLoop) &&
                  uart.Tx.Count == 0 && uart.ThrEmptyPending && uart.Frontend.Transmit;
