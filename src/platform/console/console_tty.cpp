@@ -55,7 +55,8 @@ void Collect() {
   T.Waiting.resize(old + static_cast<size_t>(size));
   ssize_t n = pread(T.Capture, T.Waiting.data() + old, static_cast<size_t>(size), 0);
   T.Waiting.resize(old + static_cast<size_t>(n > 0 ? n : 0));
-  (void)!ftruncate(T.Capture, 0);
+  // Written over from the start next time: truncating would free the file's pages only
+  // for the next frame to allocate them again.
   lseek(T.Capture, 0, SEEK_SET);
   if (T.Gone) T.Waiting.clear();
 }
