@@ -82,30 +82,43 @@ int LoadFileEntry(int32_t n, FileEntry& destination) {
 }
 
 int LoadFileEntryBlock(int32_t first, FileEntryBlock& block) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(BlockRecords) * FileEntrySize);
+  block.Bytes.resize(static_cast<size_t>(BlockRecords) * FileEntrySize);
   int32_t got = 0;
-  int error = ReadRecords(CataloguePath, FileEntrySize, first, BlockRecords, bytes.data(), got);
+  int error =
+      ReadRecords(CataloguePath, FileEntrySize, first, BlockRecords, block.Bytes.data(), got);
   if (error != DosOk && error != ErrFileNotFound) return error;
   block.First = first;
-  block.Entries.assign(BlockRecords, FileEntry{});
-  FileEntryBytes record;
-  for (int32_t i = 0; i < BlockRecords; ++i) {
-    if (i < got) {
-      std::copy_n(bytes.begin() + static_cast<size_t>(i) * FileEntrySize, FileEntrySize,
-                  record.begin());
-      block.Entries[i] = DecodeFileEntry(record);
-    }
-    block.Entries[i].RecordNo = first + i - 1;
-  }
+  block.Got = got;
+  block.Entries.assign(BlockRecords, std::nullopt);
   return DosOk;
 }
+
+namespace {
+
+const FileEntry& DecodedEntry(FileEntryBlock& block, int32_t n) {
+  int32_t i = n - block.First;
+  std::optional<FileEntry>& slot = block.Entries[static_cast<size_t>(i)];
+  if (!slot) {
+    slot = FileEntry{};
+    if (i < block.Got) {
+      FileEntryBytes record;
+      std::copy_n(block.Bytes.begin() + static_cast<size_t>(i) * FileEntrySize, FileEntrySize,
+                  record.begin());
+      *slot = DecodeFileEntry(record);
+    }
+    slot->RecordNo = n - 1;
+  }
+  return *slot;
+}
+
+}  // namespace
 
 int VisitFileEntries(int32_t count, const std::function<bool(const FileEntry&)>& visit) {
   FileEntryBlock block;
   for (int32_t r = 1; r <= count; ++r) {
     if (!BlockHolds(block, r))
       if (int error = LoadFileEntryBlock(r, block)) return error;
-    if (!visit(block.Entries[r - block.First])) break;
+    if (!visit(DecodedEntry(block, r))) break;
   }
   return DosOk;
 }
@@ -125,7 +138,7 @@ void ReadFileEntry(int32_t n, FileEntry& destination) {
 
 const FileEntry& BlockFileEntry(FileEntryBlock& block, int32_t n) {
   if (!BlockHolds(block, n)) CheckDos(LoadFileEntryBlock(n, block));
-  return block.Entries[n - block.First];
+  return DecodedEntry(block, n);
 }
 
 void ForEachFileEntry(const std::function<bool(const FileEntry&)>& visit) {

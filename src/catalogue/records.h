@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,13 @@ void ReadFileEntry(int32_t n, FileEntry& destination);
 // A pass over the catalogue reads it a block of records at a time, in place of one open
 // and close per record. A block serves only the pass that read it; a pass that waits
 // between records (a page prompt) starts a new block after the wait, so what other
-// nodes wrote meanwhile is read.
+// nodes wrote meanwhile is read. A record is decoded when it is first asked for: a page
+// shows a few of the block's.
 struct FileEntryBlock {
   int32_t First = 0;  // the record number of Entries[0]; 0 when nothing is read
-  std::vector<FileEntry> Entries;
+  int32_t Got = 0;    // whole records read from First on
+  std::vector<uint8_t> Bytes;
+  std::vector<std::optional<FileEntry>> Entries;
 };
 // Record n as ReadFileEntry reads it, from the block, which is read anew from record n
 // on when it does not hold n.
