@@ -38,8 +38,6 @@ bool FileOffline(const std::string& fileName) { return FileOnlineSize(fileName) 
 
 bool EntryOffline(const FileEntry& entry) { return FileOffline(entry.FileName); }
 
-int32_t OnlineSize(const FileEntry& entry) { return FileOnlineSize(entry.FileName); }
-
 EntryFileLookup BeginEntryFileLookup() {
   EntryFileLookup lookup;
   (void)DosBeginLookup("files", lookup.Files);  // no "files": every entry is offline

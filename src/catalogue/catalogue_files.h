@@ -17,10 +17,9 @@ bool PlainFileName(const std::string& name);
 bool FileOffline(const std::string& fileName);
 bool EntryOffline(const FileEntry& entry);
 
-// The size of the entry's file, or -1 when it is offline.
-int32_t OnlineSize(const FileEntry& entry);
-// The entries' files looked up many at a time, for a pass over the whole catalogue:
-// "files" is read once, when the lookup begins, and each entry then costs one look.
+// The entries' files looked up many at a time, for a pass over the whole catalogue or a
+// page of it: "files" is read once, when the lookup begins, and each entry then costs
+// one look. The size of the entry's file, or -1 when it is offline.
 struct EntryFileLookup {
   DosDirLookup Files;
 };

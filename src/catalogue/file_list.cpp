@@ -62,10 +62,10 @@ void StartPage() {
   ListPage.PageEntries.clear();
 }
 
-void NumberEntry(const FileEntry& entry) {
+void NumberEntry(const EntryFileLookup& files, const FileEntry& entry) {
   ++ListPage.PageCounter;
   ListPage.PageEntries.push_back(entry);
-  WriteEntryLines(entry, ListPage.PageCounter);
+  WriteEntryLines(entry, ListPage.PageCounter, OnlineSize(files, entry));
 }
 
 std::string LabelText(int number) {
@@ -93,9 +93,8 @@ void ListHeader() {
   DoorNewLine();
 }
 
-void WriteEntryLines(const FileEntry& entry, int number) {
+void WriteEntryLines(const FileEntry& entry, int number, int32_t size) {
   using enum PcColor;
-  int32_t size = OnlineSize(entry);
   bool offline = size < 0;
   if (MarkedByCaller(entry)) {
     DoorSetColor(Red, BlinkOnBlack);
@@ -121,9 +120,10 @@ void ShowPage(int32_t first, int32_t last) {
   ListHeader();
   StartPage();
   FileEntryBlock block;
+  EntryFileLookup files = BeginEntryFileLookup();
   for (int32_t r = first; r <= last; ++r) {
     const FileEntry& entry = BlockFileEntry(block, r);
-    if (VisibleEntry(entry)) NumberEntry(entry);
+    if (VisibleEntry(entry)) NumberEntry(files, entry);
   }
   ColorDarkGray();
   DoorWriteLn(Rules(79));
@@ -139,18 +139,21 @@ void ShowFileList(MarkStep markFromList) {
   ListPage.PageStart = 1;
   const int32_t count = Records.FileCount;
   FileEntryBlock block;
+  EntryFileLookup files = BeginEntryFileLookup();
   for (int32_t r = 1; r <= count; ++r) {
     const FileEntry& entry = BlockFileEntry(block, r);
     if (VisibleEntry(entry)) {
       if (ListPage.PageCounter == 0) ListPage.PageStart = r;
-      NumberEntry(entry);
+      NumberEntry(files, entry);
     }
     if (WhereY() <= 14) continue;
     ListPage.PageEnd = r;
     ColorDarkGray();
     DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
-    block = FileEntryBlock{};  // the caller may have waited long at the prompt
+    // The caller may have waited long at the prompt.
+    block = FileEntryBlock{};
+    files = BeginEntryFileLookup();
     StartPage();
     ListPage.PageStart = r + 1;
   }

@@ -34,5 +34,5 @@ using MarkStep = void (*)(uint8_t shown);
 void ShowFileList(MarkStep markFromList);
 void ShowPage(int32_t first, int32_t last);
 void ListHeader();
-// Writes the entry with the page number given.
-void WriteEntryLines(const FileEntry& entry, int number);
+// Writes the entry with the page number given and its file's size (-1: offline).
+void WriteEntryLines(const FileEntry& entry, int number, int32_t onlineSize);

@@ -4,6 +4,7 @@
 
 #include "caller/catalogue_fixture.h"
 #include "caller/file_marking.h"
+#include "catalogue/catalogue_files.h"
 #include "catalogue/file_list.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(FileList, EntryLineColumns) {
     entry.Marked = true;
     PutFileEntry(entry);
     if (c.Marked) MarkForCaller(entry);
-    WriteEntryLines(entry, c.Number);
+    WriteEntryLines(entry, c.Number, OnlineSize(BeginEntryFileLookup(), entry));
     EXPECT_EQ(Row(1), c.Expected);
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(WhereY(), 2);
@@ -126,7 +127,7 @@ TEST_F(FileList, EntryLineColours) {
   entry.Desc[0] = "A game";
   PutFileEntry(entry);
   MarkForCaller(entry);
-  WriteEntryLines(entry, 1);
+  WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x84);   // blinking red mark
   EXPECT_EQ(ScreenAttrAt(2, 1), 0x0F);   // label
   EXPECT_EQ(ScreenAttrAt(7, 1), 0x03);   // name
@@ -142,7 +143,7 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
   entry.Desc[0] = "one";
   entry.Desc[2] = "three";
   entry.Desc[9] = "ten";
-  WriteEntryLines(entry, 1);
+  WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
   const std::string indent(33, ' ');
   EXPECT_EQ(Row(1).substr(33), "one");
   EXPECT_EQ(Row(2), indent + "three");
@@ -154,7 +155,7 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
     WriteTestFile("files/SHORT.GIF", GifHeader(320, 200, 0xF7).substr(0, 12));
     ResetLocalScreen();
     entry.FileName = name;
-    WriteEntryLines(entry, 1);
+    WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
     EXPECT_EQ(Row(4), "") << name;
   }
 }

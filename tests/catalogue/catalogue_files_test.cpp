@@ -64,7 +64,6 @@ TEST(FileOffline, OnlyAFileTheDoorCanReadIsOnline) {
     entry.FileName = c.Name;
     EXPECT_EQ(FileOffline(c.Name), c.Size < 0);
     EXPECT_EQ(EntryOffline(entry), c.Size < 0);
-    EXPECT_EQ(OnlineSize(entry), c.Size);
     EXPECT_EQ(OnlineSize(lookup, entry), c.Size);
   }
   EXPECT_EQ(SizeLabel(-1), "[OFFLINE]");
