@@ -233,14 +233,15 @@ void MarkCursorChanged() { R.CursorChanged = true; }
 void RenderConsole() {
   if (!R.Ops || R.Suspended) return;
   // A terminal that has not taken the last frame gets no new one; once it has, it gets
-  // the whole screen as it is by then.
-  SendConsoleOutput();
+  // the whole screen as it is by then. Whatever else was drawn went out as it was drawn.
+  if (ConsoleOutputWaiting()) SendConsoleOutput();
   if (ConsoleOutputWaiting()) return;
   if (ConsoleOutputResumed()) RepaintFully();
   FollowSize();
+  if (!Undrawn()) return;
   if (TooSmall())
     ShowNotice();
-  else if (Undrawn())
+  else
     DrawFrame();
   SendConsoleOutput();
 }
