@@ -415,8 +415,8 @@ TEST(StdioLine, TheCarrierIsInputNotAtItsEnd) {
   uint8_t buf[16];
   EXPECT_EQ(line.Ops->Receive(line, buf, sizeof buf), 2u);
   EXPECT_TRUE(line.Ops->ModemLines(line).Dcd);
-  line.Ops->Queue(line, 'o');
-  line.Ops->Queue(line, 'k');
+  QueueByte(line, 'o');
+  QueueByte(line, 'k');
   EXPECT_EQ(SendLine(line), 2u);
   EXPECT_EQ(ReadUpTo(out[0], 2), "ok");
   close(in[1]);

@@ -98,8 +98,6 @@ size_t SendLine(Line& line) {
   return size;
 }
 
-void QueuePlain(Line& line, uint8_t byte) { line.Out += static_cast<char>(byte); }
-
 void ProgramNothing(Line&, uint16_t, uint8_t) {}
 
 ModemInputs CarrierWhileOpen(Line& line) {

@@ -19,7 +19,8 @@ struct LineOps {
   // Takes up to max bytes the caller sent; 0 when none are waiting. A hang-up of any
   // kind sets Gone.
   size_t (*Receive)(Line& line, uint8_t* bytes, size_t max);
-  // Appends one byte of door output to Out in the line's own encoding.
+  // Appends one byte of door output to Out in the line's own encoding; null for a line
+  // that sends the bytes as they are.
   void (*Queue)(Line& line, uint8_t byte);
   // Speed and format as the UART's divisor latch and LCR give them.
   void (*Program)(Line& line, uint16_t divisor, uint8_t lcr);
@@ -87,12 +88,11 @@ int64_t HostMicros();
 size_t ReadDescriptor(Line& line, uint8_t* bytes, size_t max);
 // Sets Gone when the host reports the other side hung up, without reading anything.
 void NoticeHangUp(Line& line);
-void QueuePlain(Line& line, uint8_t byte);
 
-// One byte of door output through the line's Queue; the bytes of a plain line, the
-// most of them, are appended in line.
+// One byte of door output in the line's encoding; a plain line's, the most of them, are
+// appended in line.
 inline void QueueByte(Line& line, uint8_t byte) {
-  if (line.Ops->Queue == QueuePlain) line.Out.push_back(static_cast<char>(byte));
+  if (line.Ops->Queue == nullptr) line.Out.push_back(static_cast<char>(byte));
   else line.Ops->Queue(line, byte);
 }
 

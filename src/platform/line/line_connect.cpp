@@ -23,7 +23,7 @@ constexpr int ConnectTimeoutMs = 10000;
 // Arguments 1 and 2 are the configuration file and "/L" or the interrupt line.
 constexpr size_t FirstFreeArgument = 3;
 
-constexpr LineOps RawOps = {ReadDescriptor, QueuePlain, ProgramNothing, ShutDownOnDtrDrop,
+constexpr LineOps RawOps = {ReadDescriptor, nullptr, ProgramNothing, ShutDownOnDtrDrop,
                             CarrierWhileOpen};
 
 bool StartsWith(const std::string& text, const char* prefix) {

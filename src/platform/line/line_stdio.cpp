@@ -43,7 +43,7 @@ void SetModemControl(Line& line, bool dtr, bool) {
   if (!dtr && line.DtrUp && !line.Gone) HangUp(line);
 }
 
-constexpr LineOps StdioOps = {ReadDescriptor, QueuePlain, ProgramNothing, SetModemControl,
+constexpr LineOps StdioOps = {ReadDescriptor, nullptr, ProgramNothing, SetModemControl,
                               CarrierWhileOpen};
 
 }  // namespace

@@ -94,7 +94,7 @@ ModemInputs ModemLines(Line& line) {
   return line.LastModem;
 }
 
-constexpr LineOps TtyOps = {ReadDescriptor, QueuePlain, Program, SetModemControl, ModemLines};
+constexpr LineOps TtyOps = {ReadDescriptor, nullptr, Program, SetModemControl, ModemLines};
 
 int OpenDevice(const std::string& path) {
   // Non-blocking, so that a modem port without carrier opens at once.
