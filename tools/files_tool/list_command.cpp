@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "catalogue/catalogue_files.h"
 #include "catalogue/records.h"
 #include "files_tool/commands.h"
 #include "files_tool/tool_support.h"
@@ -18,9 +19,10 @@ struct Row {
 
 std::vector<Row> Rows(bool offlineOnly) {
   std::vector<Row> rows;
+  EntryFileLookup files = BeginEntryFileLookup();
   for (const FileEntry& entry : CatalogueSlots()) {
     if (entry.Deleted) continue;
-    int64_t size = EntryFileSize(entry);
+    int64_t size = OnlineSize(files, entry);
     if (offlineOnly && size >= 0) continue;
     rows.push_back({entry, size});
   }

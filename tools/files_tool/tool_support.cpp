@@ -1,9 +1,7 @@
 #include "files_tool/tool_support.h"
 
 #include "catalogue/catalogue_files.h"
-#include "platform/dos/dos_error.h"
 #include "platform/console/cp437.h"
-#include "platform/dos/dos_file.h"
 #include "platform/standard_error.h"
 #include "util/text_helpers.h"
 
@@ -56,16 +54,6 @@ std::vector<std::string> DescriptionLines(const FileEntry& entry) {
   std::vector<std::string> lines(std::begin(entry.Desc), std::end(entry.Desc));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
-}
-
-int64_t EntryFileSize(const FileEntry& entry) {
-  if (EntryOffline(entry)) return -1;
-  DosFile file;
-  if (DosOpen("files\\" + entry.FileName, AccessRead, file) != DosOk) return -1;
-  int32_t size = 0;
-  int error = DosFileSize(file, size);
-  (void)DosClose(file);  // only read: nothing to lose at the close
-  return error == DosOk ? size : -1;
 }
 
 std::string HostText(std::string_view cp437) { return Utf8FromCp437(cp437); }

@@ -28,9 +28,6 @@ std::set<std::string> NamesInUse(const std::vector<FileEntry>& slots);
 // The ten description lines up to the last that is not empty.
 std::vector<std::string> DescriptionLines(const FileEntry& entry);
 
-// The size of the entry's file in "files", or -1 when it cannot be read.
-int64_t EntryFileSize(const FileEntry& entry);
-
 // Catalogue text for the host: code page 437 as UTF-8, control bytes as their glyphs.
 std::string HostText(std::string_view cp437);
 // Host text for the catalogue: false when it is no UTF-8, or holds a control character or
