@@ -77,12 +77,11 @@ int16_t DecodeUtf8(uint8_t b) {
     return s.Partial < 0x80 ? NoCp437Form : Cp437Key(s.Partial);
   }
   if (b < 0x80) return b;
-  if (b >= 0xC2 && b <= 0xF4) {
-    s.ContinuationsLeft = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    s.Partial = b & (0x3F >> s.ContinuationsLeft);
-    return -1;
-  }
-  return NoCp437Form;
+  int length = Utf8Length(b);
+  if (length == 0) return NoCp437Form;
+  s.ContinuationsLeft = length - 1;
+  s.Partial = b & (0x7F >> length);
+  return -1;
 }
 
 }  // namespace

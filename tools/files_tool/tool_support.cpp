@@ -15,9 +15,10 @@ bool ControlByte(uint8_t b) { return b < 0x20 || b == 0x7F; }
 int32_t NextCodePoint(std::string_view utf8, size_t& at) {
   auto lead = static_cast<uint8_t>(utf8[at++]);
   if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0 || lead > 0xF4) return -1;
-  int32_t u = lead & (0x3F >> more);
+  int length = Utf8Length(lead);
+  if (length == 0) return -1;
+  int more = length - 1;
+  int32_t u = lead & (0x7F >> length);
   for (int i = 0; i < more; ++i, ++at) {
     if (at >= utf8.size() || (static_cast<uint8_t>(utf8[at]) & 0xC0) != 0x80) return -1;
     u = u << 6 | (static_cast<uint8_t>(utf8[at]) & 0x3F);

@@ -224,13 +224,6 @@ size_t DecodeEscape(std::string_view b, bool complete, std::string& keys) {
   return 1;
 }
 
-int Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // A byte above 127: a UTF-8 character, or else the 8-bit meta form of Alt+key.
 size_t DecodeHigh(std::string_view b, bool complete, std::string& keys) {
   uint8_t lead = static_cast<uint8_t>(b[0]);
