@@ -26,7 +26,7 @@ int HourOnClockFace(int hour) {
 
 void LogActivity(const std::string& line) {
   TextFile log;
-  CheckDos(FileExists(LogName) ? TextAppend(LogName, log) : TextCreate(LogName, log));
+  CheckDos(TextAppendOrCreate(LogName, log));
   CheckDos(TextWriteLine(log, CutText(line)));
   CheckDos(TextClose(log));
 }

@@ -131,6 +131,19 @@ TEST_F(TextFileTest, AppendsOpenAtOnceKeepEachOthersLines) {
   EXPECT_EQ(ReadFile("activity.log"), "a\r\nfirst\r\nsecond\r\n");
 }
 
+// Two nodes logging the first call of all at the same moment: one creates the log, the
+// other appends, and neither truncates the other's lines.
+TEST_F(TextFileTest, AppendOrCreateOpenAtOnceOnAMissingFileKeepsBothLines) {
+  TextFile other;
+  ASSERT_EQ(TextAppendOrCreate("activity.log", Text), DosOk);
+  ASSERT_EQ(TextAppendOrCreate("ACTIVITY.LOG", other), DosOk);
+  EXPECT_EQ(TextWriteLine(other, "second"), DosOk);
+  EXPECT_EQ(TextClose(other), DosOk);
+  EXPECT_EQ(TextWriteLine(Text, "first"), DosOk);
+  EXPECT_EQ(TextClose(Text), DosOk);
+  EXPECT_EQ(ReadFile("activity.log"), "second\r\nfirst\r\n");
+}
+
 TEST_F(TextFileTest, FullDiskIsReportedAtWriteOrClose) {
   ASSERT_EQ(symlink("/dev/full", (Dir + "/full").c_str()), 0);
   ASSERT_EQ(TextCreate("full", Text), DosOk);

@@ -63,6 +63,12 @@ int SeekPastText(TextFile& text) {
   return DosTruncate(text.File);
 }
 
+// Several nodes append to one log: each write goes behind what the others have added
+// since this one found the end, instead of over it.
+void WriteAtTheEnd(TextFile& text) {
+  fcntl(text.File.Fd, F_SETFL, fcntl(text.File.Fd, F_GETFL) | O_APPEND);
+}
+
 }  // namespace
 
 int TextOpenRead(const std::string& path, TextFile& text, bool ctrlZEnds) {
@@ -85,9 +91,21 @@ int TextAppend(const std::string& path, TextFile& text) {
     (void)DosClose(text.File);  // the seek's error is the one to report
     return err;
   }
-  // Several nodes append to one log: each write goes behind what the others have added
-  // since this one found the end, instead of over it.
-  fcntl(text.File.Fd, F_SETFL, fcntl(text.File.Fd, F_GETFL) | O_APPEND);
+  WriteAtTheEnd(text);
+  return DosOk;
+}
+
+int TextAppendOrCreate(const std::string& path, TextFile& text) {
+  int err = TextAppend(path, text);
+  if (err != ErrFileNotFound) return err;
+  // Of several nodes finding it missing at once, one creates it and the others append
+  // behind its lines, instead of each truncating what the others wrote.
+  text = TextFile{};
+  text.Output = true;
+  err = DosCreateNew(path, text.File);
+  if (err == ErrFileExists) return TextAppend(path, text);
+  if (err) return err;
+  WriteAtTheEnd(text);
   return DosOk;
 }
 

@@ -18,6 +18,8 @@ struct TextFile {
 [[nodiscard]] int TextCreate(const std::string& path, TextFile& text);  // create or truncate
 // ErrFileNotFound when missing.
 [[nodiscard]] int TextAppend(const std::string& path, TextFile& text);
+// Appends, creating the file when it is missing.
+[[nodiscard]] int TextAppendOrCreate(const std::string& path, TextFile& text);
 
 bool TextEof(TextFile& text);
 // One character; ErrDiskReadError past the end.
