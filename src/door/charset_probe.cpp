@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B;
 constexpr int AnswerTicks = 36;  // 2 seconds
+constexpr int LateRestTicks = 2;  // 55 to 110 ms
 // Column 1, then "░" (B0h) in UTF-8, then the request.
 constexpr const char* Probe = "\r\xE2\x96\x91\x1b[6n";
 // The graphic leaves one to three glyphs; a terminal that prints the request leaves its
@@ -63,25 +64,28 @@ Match TakeReport(ReportMatch& m) {
   return Match::GoesOn;
 }
 
+// Takes a report the line holds or brings before the budget is used up: GoesOn when
+// the time ran out in the middle of one.
+Match AwaitReport(ReportMatch& m, TickBudget& budget) {
+  for (;;) {
+    if (!CarrierPresent()) StopOnLostCarrier();
+    Match r = TakeReport(m);
+    if (r != Match::GoesOn || TickBudgetUsedUp(budget)) return r;
+    Idle();
+  }
+}
+
 // The column the terminal reports within the wait, or 0. What the caller typed
 // meanwhile is kept for the keys.
 int AwaitReportColumn() {
   TickBudget budget = StartTickBudget(AnswerTicks);
   ReportMatch m;
   for (;;) {
-    if (!CarrierPresent()) StopOnLostCarrier();
-    Match r = TakeReport(m);
+    Match r = AwaitReport(m, budget);
     if (r == Match::Complete) return m.Column;
-    if (r == Match::NotAReport) {
-      CallerCharset.Held += m.Taken;
-      m = ReportMatch{};
-      continue;
-    }
-    if (TickBudgetUsedUp(budget)) {
-      CallerCharset.Held += m.Taken;
-      return 0;
-    }
-    Idle();
+    CallerCharset.Held += m.Taken;
+    if (r == Match::GoesOn) return 0;
+    m = ReportMatch{};
   }
 }
 
@@ -120,7 +124,9 @@ bool TerminalAnswers() {
 void TakeLateAnswer() {
   ReportMatch m;
   MatchReport(m, Esc);
-  if (TakeReport(m) == Match::Complete) {
+  // The answer may come in pieces, as the line carries it: its rest follows at once.
+  TickBudget rest = StartTickBudget(LateRestTicks);
+  if (AwaitReport(m, rest) == Match::Complete) {
     CallerCharset.LateAnswer = false;
     CallerCharset.ProbeAnswered = true;
     return;

@@ -170,6 +170,24 @@ TEST_F(CallerCharsetTest, AnAnswerAfterTheWaitNeverBecomesKeys) {
   EXPECT_EQ(Keys(), "\x1b[24;2R") << "only the one answer is taken out";
 }
 
+TEST_F(CallerCharsetTest, ALateAnswerInTwoPiecesNeverBecomesKeys) {
+  ChooseCallerCharset();
+  ASSERT_FALSE(TerminalAnswers());
+  Receive("a\x1b[24");
+  AnswerAfter(20000, ";2Rb");
+  EXPECT_EQ(Keys(), "ab");
+  EXPECT_TRUE(TerminalAnswers());
+}
+
+TEST_F(CallerCharsetTest, ALoneEscapeWhileAnAnswerIsDueIsStillAKey) {
+  ChooseCallerCharset();
+  Receive("\x1b");
+  EXPECT_EQ(Keys(), "\x1b");
+  Receive("\x1b[Ax");
+  EXPECT_EQ(Keys(), "\x1b[Ax") << "an arrow key is no answer";
+  EXPECT_FALSE(TerminalAnswers());
+}
+
 TEST_F(CallerCharsetTest, AUtf8CallerGetsEveryGlyphInUtf8AndControlsAsTheyAre) {
   const std::string text = "\xC9\xCD\xBB A\x1b[0;1;37;44m\x82\r\n\b \b\xFE\x01";
   CallerCharset.Utf8 = true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "e2e/door_fixture.h"
 
@@ -208,6 +209,28 @@ TEST_F(CallerCharset, ASilentTerminalCostsTwoSecondsOnceAndAHangUpEndsTheWait) {
   EXPECT_TRUE(hungUp.WaitForExit(Millis{5000}));
   EXPECT_EQ(hungUp.ExitCode(), 0);
   DumpOnFailure(hungUp);
+}
+
+// A terminal answering the probe only after its wait, the line bringing the answer in
+// two pieces: neither piece is taken for the caller's typing and echoed.
+TEST_F(CallerCharset, ALateAnswerInPiecesIsNoTyping) {
+  Silence(door.Caller);
+  ASSERT_TRUE(StartCall(door));
+  ASSERT_TRUE(door.WaitForCallerText(PauseText));
+  door.TypeCaller(" ");
+  ASSERT_TRUE(door.WaitForText(MenuPrompt));
+  door.Type(Key::F10);
+  ASSERT_TRUE(door.WaitForCallerText("[ Chat Mode ]"));
+  size_t chatStart = door.Caller.Received.size();
+  door.TypeCaller("\x1b[24");
+  std::this_thread::sleep_for(Millis{30});  // the second piece comes on its own
+  door.TypeCaller(";2Rok");
+  ASSERT_TRUE(door.WaitForCallerText("ok"));
+  std::string echoed = door.Caller.Received.substr(chatStart);
+  EXPECT_EQ(echoed.find("[24"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find(";2R"), std::string::npos) << echoed;
+  door.Type("\x1b");
+  EXPECT_TRUE(door.WaitForCallerText(MenuPrompt));
 }
 
 INSTANTIATE_TEST_SUITE_P(, CallerTerminal,
