@@ -138,6 +138,8 @@ void DoorStart(const std::vector<std::string>& args) {
   SetLineParams(speed, 8, 0, 1);
   if (!ConsoleBeside(CallerInfo.ComPort))
     StopWithReport("\xFE ERROR: QUARRYBOX_CONSOLE names the caller's line!");
+  // Nobody would see a local call without a screen; a local logon has asked already.
+  if (CallerInfo.BaudRate == 0 && !LocalLogonRequested()) RequireLocalScreen();
   NoteStartTime();
   PrepareLocalScreen();
   ChooseCallerCharset();

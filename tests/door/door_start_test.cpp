@@ -35,6 +35,11 @@ class DoorStartTest : public testing::Test {
     WriteTestFile("door.sys", DoorSys);
   }
   void TearDown() override { ResetDoorState(); }
+  // A local call from the drop file, somebody at the keyboard of the headless screen.
+  static void StartLocalCall(const std::vector<std::string>& args) {
+    PushTestKeys(" ");
+    DoorStart(args);
+  }
 };
 
 TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
@@ -68,18 +73,23 @@ TEST_F(DoorStartTest, LocalLogonSetsUpTheDoorWindowAndStatusLine) {
 }
 
 TEST_F(DoorStartTest, OneWordNameIsItsOwnFirstName) {
-  DoorStart({"quarrybox", "door.cfg"});
+  StartLocalCall({"quarrybox", "door.cfg"});
   EXPECT_EQ(CallerInfo.UserName, "Sam");
   EXPECT_EQ(CallerInfo.FirstName, "Sam");
   EXPECT_EQ(CallerInfo.NodeNumber, 2);
 }
 
 TEST_F(DoorStartTest, SecondArgumentIsTheInterruptLine) {
-  DoorStart({"quarrybox", "door.cfg", "15"});
+  StartLocalCall({"quarrybox", "door.cfg", "15"});
   EXPECT_EQ(CallerInfo.IrqNumber, 15);
   ResetCallerInfo();
-  DoorStart({"quarrybox", "door.cfg", "IRQ5"});
+  StartLocalCall({"quarrybox", "door.cfg", "IRQ5"});
   EXPECT_EQ(CallerInfo.IrqNumber, 0);
+}
+
+TEST_F(DoorStartTest, ALocalCallWithNobodyAtAScreenEndsAtOnce) {
+  EXPECT_EXIT(DoorStart({"quarrybox", "door.cfg"}), testing::ExitedWithCode(1),
+              Literal("ERROR: A local logon needs a local screen, and there is none!"));
 }
 
 TEST_F(DoorStartTest, InterruptLineOutsideZeroToFifteenEndsTheDoor) {
@@ -112,7 +122,7 @@ TEST_F(DoorStartTest, ExitHandlerClearsTheStatusRowsAfterTheClosingPause) {
     EXPECT_EXIT(
         {
           if (screen) StartConsoleOnPty();
-          DoorStart({"quarrybox", "door.cfg"});
+          StartLocalCall({"quarrybox", "door.cfg"});
           ConsoleWrite("last words", 7);
           SetExitHandler(DoorExitThenReport);
           Halt(0);
@@ -131,7 +141,7 @@ void ReportWindowAndCursor() {
 }
 
 TEST_F(DoorStartTest, ExitHandlerLeavesCursorAtStartOfRow24) {
-  DoorStart({"quarrybox", "door.cfg"});
+  StartLocalCall({"quarrybox", "door.cfg"});
   // The handler holds back later stop signals for good, so it runs in a child only.
   EXPECT_EXIT(
       {
@@ -144,7 +154,7 @@ TEST_F(DoorStartTest, ExitHandlerLeavesCursorAtStartOfRow24) {
 
 // A hang-up signal is a lost carrier: its message, and no closing pause.
 TEST_F(DoorStartTest, HangUpEndsTheDoorAsALostCarrier) {
-  DoorStart({"quarrybox", "door.cfg"});
+  StartLocalCall({"quarrybox", "door.cfg"});
   SetExitHandler(DoorExitThenReport);
   EXPECT_EXIT(
       {

@@ -104,21 +104,32 @@ struct NoScreenCase {
 
 void PrintTo(const NoScreenCase& c, std::ostream* os) { *os << c.Name; }
 
-// A local logon is the sysop's alone: with no screen to show it on it ends at once.
+// A local call is the sysop's alone, by /L or by a drop file naming COM0:: with no
+// screen to show it on it ends at once.
 struct NoScreen : DoorTest, testing::WithParamInterface<NoScreenCase> {};
 
-TEST_P(NoScreen, EndsALocalLogonWithExitCodeOne) {
-  WriteTestFile(At("door.cfg"), DoorConfig("GAP"));
-  DoorOptions options;
-  options.Env = GetParam().Env;
-  ASSERT_TRUE(door.Start(dir.Path, options));
-  ASSERT_TRUE(door.WaitForExit());
-  EXPECT_EQ(door.ExitCode(), 1);
-  std::string why = GetParam().Why;
-  EXPECT_EQ(door.Stderr,
-            (why.empty() ? "" : "quarrybox: no local screen: " + why + "\n") +
-                "quarrybox: ERROR: A local logon needs a local screen, and there is none!\n");
-  EXPECT_FALSE(Exists(At("activity.log")));
+TEST_P(NoScreen, EndsALocalCallWithExitCodeOne) {
+  for (bool fromDropFile : {false, true}) {
+    SCOPED_TRACE(fromDropFile ? "drop file" : "/L");
+    Door call;
+    DoorOptions options;
+    options.Env = GetParam().Env;
+    if (fromDropFile) {
+      WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+      WriteTestFile(At("DOOR.SYS"), DoorSys("Grace Hopper", 100, 60));
+      options.Args = {"door.cfg"};
+    } else {
+      WriteTestFile(At("door.cfg"), DoorConfig("GAP"));
+    }
+    ASSERT_TRUE(call.Start(dir.Path, options));
+    ASSERT_TRUE(call.WaitForExit());
+    EXPECT_EQ(call.ExitCode(), 1);
+    std::string why = GetParam().Why;
+    EXPECT_EQ(call.Stderr,
+              (why.empty() ? "" : "quarrybox: no local screen: " + why + "\n") +
+                  "quarrybox: ERROR: A local logon needs a local screen, and there is none!\n");
+    EXPECT_FALSE(Exists(At("activity.log")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
