@@ -25,7 +25,6 @@ void ResetInterrupts();
 
 // Something in the machine changed state: a poll of the ports is not standing still.
 void NoteMachineProgress();
-uint64_t MachineProgress();
 
 // The door is waiting by itself: its polling so far was no busy loop.
 void ForgetPolling();
@@ -37,6 +36,3 @@ void RegisterSerialService();
 inline void StartSerialService() {
   if (!SerialServiceStarted) RegisterSerialService();
 }
-
-// Tests: power-on state of the port map's polling watch.
-void ResetPortPolling();

@@ -19,51 +19,46 @@ constexpr int StillReadsBeforeWait = 8;
 
 struct PortMapState {
   const PortBus* Bus = nullptr;
-  uint64_t Progress = 0;
-  uint64_t SeenProgress = 0;
-  int StillReads = 0;
+  int StillReads = 0;  // since the machine last changed state
 };
 PortMapState State;
 
-int ComIndex(uint16_t port) {
-  for (int i = 0; i < ComCount; ++i)
-    if ((port & ~7) == StandardCom[i].Base) return i;
-  return -1;
+// The COM port decoding each group of eight ports below 400h, -1 for none.
+constexpr int ComGroups = 0x400 / 8;
+struct ComDecoder {
+  int8_t Com[ComGroups];
+};
+constexpr ComDecoder MakeComDecoder() {
+  ComDecoder d{};
+  for (int8_t& com : d.Com) com = -1;
+  for (int i = 0; i < ComCount; ++i) d.Com[StandardCom[i].Base / 8] = static_cast<int8_t>(i);
+  return d;
 }
+constexpr ComDecoder Decoder = MakeComDecoder();
+
+int ComIndex(uint16_t port) { return port < 0x400 ? Decoder.Com[port / 8] : -1; }
 
 bool IsPicPort(uint16_t port) { return (port & ~0x81) == 0x20; }  // 20h, 21h, A0h, A1h
 
 uint8_t ReadPort(uint16_t port) {
-  if (IsPicPort(port)) return PicRead(MachinePics(), port);
   int com = ComIndex(port);
   if (com >= 0) return ComRead(com, static_cast<uint8_t>(port & 7));
+  if (IsPicPort(port)) return PicRead(MachinePics(), port);
   return 0xFF;  // nobody decodes it: the bus floats high
 }
 
 void WritePort(uint16_t port, uint8_t value) {
-  if (IsPicPort(port)) {
-    PicWrite(MachinePics(), port, value);
-    return;
-  }
   int com = ComIndex(port);
-  if (com >= 0) ComWrite(com, static_cast<uint8_t>(port & 7), value);
+  if (com >= 0) return ComWrite(com, static_cast<uint8_t>(port & 7), value);
+  if (IsPicPort(port)) PicWrite(MachinePics(), port, value);
 }
 
-bool PollingStandsStill() {
-  if (State.Progress != State.SeenProgress) {
-    State.SeenProgress = State.Progress;
-    State.StillReads = 0;
-  }
-  return ++State.StillReads > StillReadsBeforeWait;
-}
-
-}  // namespace
-
-uint8_t PortIn(uint16_t port) {
+// Every access but a read with the interrupt flag clear, or the first access of all.
+[[gnu::noinline]] uint8_t PortInAtPoint(uint16_t port) {
   if (State.Bus) return State.Bus->In(port);
   StartSerialService();
   if (InterruptsEnabled()) InterruptPoint();
-  if (!InInterruptHandler() && PollingStandsStill()) {
+  if (!InInterruptHandler() && ++State.StillReads > StillReadsBeforeWait) {
     // Counted afresh from the wait on: a stop acted on in it runs the exit handler from
     // here, whose first reads are no poll.
     ForgetPolling();
@@ -73,26 +68,36 @@ uint8_t PortIn(uint16_t port) {
   return ReadPort(port);
 }
 
-void PortOut(uint16_t port, uint8_t value) {
-  if (State.Bus) {
-    State.Bus->Out(port, value);
-    return;
-  }
+[[gnu::noinline]] void PortOutAtPoint(uint16_t port, uint8_t value) {
+  if (State.Bus) return State.Bus->Out(port, value);
   StartSerialService();
   WritePort(port, value);
   NoteMachineProgress();
   if (InterruptsEnabled()) InterruptPoint();
 }
 
+// No interrupt point, nothing to start: the accesses of a run with interrupts held off.
+bool QuietAccess() { return !InterruptsEnabled() && !State.Bus && SerialServiceStarted; }
+
+}  // namespace
+
+uint8_t PortIn(uint16_t port) {
+  if (!QuietAccess() || InInterruptHandler() || State.StillReads >= StillReadsBeforeWait)
+    return PortInAtPoint(port);
+  ++State.StillReads;
+  return ReadPort(port);
+}
+
+void PortOut(uint16_t port, uint8_t value) {
+  if (!QuietAccess()) return PortOutAtPoint(port, value);
+  // Nothing reads the ports in the middle of the write: noted first, the write is the
+  // last thing done.
+  NoteMachineProgress();
+  WritePort(port, value);
+}
+
 void UsePortBus(const PortBus* bus) { State.Bus = bus; }
 
-void NoteMachineProgress() { ++State.Progress; }
-
-uint64_t MachineProgress() { return State.Progress; }
+void NoteMachineProgress() { State.StillReads = 0; }
 
 void ForgetPolling() { State.StillReads = 0; }
-
-void ResetPortPolling() {
-  State.StillReads = 0;
-  State.SeenProgress = State.Progress;
-}

@@ -7,6 +7,15 @@
 #include "platform/pc/pc_machine.h"
 #include "platform/pc/uart16550.h"
 
+// A steady send's bytes gather here and join the line's output in one append before
+// anything looks at that output, so that such a byte costs one store.
+constexpr int GatherSize = 1024;
+struct OutputGather {
+  char Bytes[GatherSize];
+  int Count = 0;
+  int Room = 0;  // none while nothing is being gathered: the next byte goes by the rules
+};
+
 // One serial port of the emulated PC: its UART, the host line bridged to it, and what
 // the host was last told of the UART's settings.
 struct ComPort {
@@ -23,6 +32,7 @@ struct ComPort {
   int64_t HostCheckedAt = -1;  // when the line's descriptors were last looked at
   int WatchedIn = -1;        // descriptors the idle call watches for us
   int WatchedOut = -1;
+  OutputGather Gather;
 };
 
 // Output collected beyond this is written at once; when the host cannot take it, THR
@@ -33,6 +43,13 @@ constexpr size_t LineOutLimit = 32768;
 // caller meanwhile either: reading may bring telnet commands that want answers, and a
 // caller who sends and never reads must not fill the door's memory with them.
 inline bool OutputFull(const ComPort& c) { return c.Line.Out.size() >= LineOutLimit; }
+
+// The gathered bytes join the line's output; the next byte goes by the rules again.
+inline void TakeGathered(ComPort& c) {
+  if (c.Gather.Count > 0) c.Line.Out.append(c.Gather.Bytes, static_cast<size_t>(c.Gather.Count));
+  c.Gather.Count = 0;
+  c.Gather.Room = 0;
+}
 
 // The four ports, powered on when first touched.
 struct SerialPorts {
@@ -51,20 +68,25 @@ inline ComPort& Com(int index) {
 // The line the port's setting names, the first time the door touches the port.
 void OpenConfiguredLine(ComPort& c);
 
-// The UARTs behind the port map: index 0..3 for COM1..COM4.
+// The UARTs behind the port map: index 0..3 for COM1..COM4. The first access to a port
+// powers the ports on and opens its line; every later one is answered in line.
+uint8_t ComReadFirst(int index, uint8_t reg);
+void ComWriteFirst(int index, uint8_t reg, uint8_t value);
+
+inline bool ComTouched(int index) { return ComPorts.Ready && ComPorts.Ports[index].Tried; }
+
 inline uint8_t ComRead(int index, uint8_t reg) {
-  ComPort& c = Com(index);
-  if (!c.Tried) OpenConfiguredLine(c);
-  bool takesByte = reg == UartRbrThr && !(c.Uart.Lcr & LcrDlab) && c.Uart.Rx.Count > 0;
-  uint8_t value = UartRead(c.Uart, reg);
-  if (takesByte) NoteMachineProgress();
+  if (!ComTouched(index)) return ComReadFirst(index, reg);
+  Uart16550& u = ComPorts.Ports[index].Uart;
+  if (reg != UartRbrThr || (u.Lcr & LcrDlab) || u.Rx.Count == 0) return UartRead(u, reg);
+  uint8_t value = UartReadRegister(u, reg);
+  NoteMachineProgress();  // a received byte was taken
   return value;
 }
 
 inline void ComWrite(int index, uint8_t reg, uint8_t value) {
-  ComPort& c = Com(index);
-  if (!c.Tried) OpenConfiguredLine(c);
-  UartWrite(c.Uart, reg, value);
+  if (!ComTouched(index)) return ComWriteFirst(index, reg, value);
+  UartWrite(ComPorts.Ports[index].Uart, reg, value);
 }
 
 // The host line is taken on for a port whose line just opened.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
@@ -25,9 +26,12 @@ void DriveIrqLine(int irq) {
 
 void SetIrq(void* context, bool) { DriveIrqLine(static_cast<ComPort*>(context)->Irq); }
 
-bool Transmit(void* context, uint8_t byte) {
-  ComPort& c = *static_cast<ComPort*>(context);
+// The first byte after anything looked at the output, a full batch, a line with an
+// encoding of its own, no line.
+[[gnu::noinline]] bool TransmitByTheRules(ComPort& c, uint8_t byte) {
+  TakeGathered(c);
   if (!c.Attached || c.Line.Gone) return true;  // nobody on the wire
+  std::string& out = c.Line.Out;
   if (OutputFull(c)) {
     SendLine(c.Line);
     if (OutputFull(c)) {
@@ -35,8 +39,18 @@ bool Transmit(void* context, uint8_t byte) {
       return false;
     }
   }
-  if (c.Line.Out.empty()) c.PendingSince = MonotonicMicros();
+  if (out.empty()) c.PendingSince = MonotonicMicros();
   QueueByte(c.Line, byte);
+  // A plain line's next bytes are gathered, up to the limit of the output.
+  if (!c.Line.Ops->Queue) c.Gather.Room = static_cast<int>(std::min<size_t>(GatherSize, LineOutLimit - out.size()));
+  return true;
+}
+
+bool Transmit(void* context, uint8_t byte) {
+  ComPort& c = *static_cast<ComPort*>(context);
+  OutputGather& g = c.Gather;
+  if (g.Count == g.Room) return TransmitByTheRules(c, byte);
+  g.Bytes[g.Count++] = static_cast<char>(byte);
   return true;
 }
 
@@ -62,6 +76,18 @@ void PowerOnComPorts() {
     UartReset(c.Uart);
   }
   ComPorts.Ready = true;
+}
+
+uint8_t ComReadFirst(int index, uint8_t reg) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  return ComRead(index, reg);
+}
+
+void ComWriteFirst(int index, uint8_t reg, uint8_t value) {
+  ComPort& c = Com(index);
+  if (!c.Tried) OpenConfiguredLine(c);
+  ComWrite(index, reg, value);
 }
 
 void OpenConfiguredLine(ComPort& c) {
@@ -95,6 +121,7 @@ void DetachLine(ComPort& c) {
   UpdateWatches(c);
   CloseLine(c.Line);
   c.Line = Line{};
+  c.Gather = OutputGather{};
   c.Blocked = false;
 }
 
@@ -146,7 +173,7 @@ void SetComIrq(int port, int irq) {
 void ResetPcHardware() {
   for (int i = 0; i < ComCount; ++i) DetachLine(Com(i));
   ResetInterrupts();
-  ResetPortPolling();
+  ForgetPolling();
   ReloadPlatformConfig();
   PowerOnComPorts();
 }

@@ -108,8 +108,10 @@ void Rewatch(int& watched, int want, void (*watch)(int), void (*unwatch)(int)) {
 
 // Interrupt point step.
 void ServiceComPorts() {
-  for (int i = 0; i < ComCount; ++i)
+  for (int i = 0; i < ComCount; ++i) {
+    TakeGathered(Com(i));
     if (Com(i).Attached) ServiceLine(Com(i));
+  }
   DeliverInterrupts();
   for (int i = 0; i < ComCount; ++i) UpdateWatches(Com(i));
 }
@@ -118,6 +120,7 @@ void ServiceComPorts() {
 void WriteOutBeforeWait() {
   for (int i = 0; i < ComCount; ++i) {
     ComPort& c = Com(i);
+    TakeGathered(c);
     if (c.Attached && !c.Line.Out.empty()) SendPending(c);
     c.HostCheckedAt = -1;
     UpdateWatches(c);
@@ -147,6 +150,7 @@ void SendPending(ComPort& c) {
 }
 
 void FlushPort(ComPort& c) {
+  TakeGathered(c);
   int waited = 0;
   while (c.Attached && !c.Line.Gone) {
     if (c.Line.Out.empty()) UartTransmitterReady(c.Uart);

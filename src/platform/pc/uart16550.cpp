@@ -50,6 +50,8 @@ void UpdateInterrupt(Uart16550& u) {
   u.Lsr = static_cast<uint8_t>(u.Lsr & ~(LsrDr | LsrThre | LsrTemt));
   if (u.Rx.Count > 0) u.Lsr |= LsrDr;
   if (u.Tx.Count == 0) u.Lsr |= LsrThre | LsrTemt;
+  u.ThrToHost = u.Tx.Count == 0 && u.ThrEmptyPending && !(u.Lcr & LcrDlab) &&
+                !(u.Mcr & McrLoop) && u.Frontend.Transmit;
   uint8_t id = Identify(u);
   u.Iir = static_cast<uint8_t>(id | (u.FifoEnabled ? IirFifosEnabled : 0));
   // OUT2 gates INTR onto the bus on every PC serial card; in loopback the chip holds
@@ -209,6 +211,9 @@ uint8_t UartReadRegister(Uart16550& u, uint8_t reg) {
 }
 
 void UartWriteRegister(Uart16550& u, uint8_t reg, uint8_t value) {
+  // The driver raises OUT2, RTS and DTR before every burst of output, mostly to the
+  // levels they have: with nothing held in the transmitter that changes nothing at all.
+  if ((reg & 7) == UartMcr && (value & 0x1F) == u.Mcr && u.Tx.Count == 0) return;
   bool dlab = u.Lcr & LcrDlab;
   switch (reg & 7) {
     case UartRbrThr:

@@ -101,6 +101,9 @@ struct Uart16550 {
   bool ThrEmptyPending = false;
   ModemInputs Outside;          // the modem lines as the host reports them
   bool IrqRaised = false;
+  // Derived with the interrupt state: the transmitter is empty and has said so, and a
+  // byte for THR would go straight to the host, changing nothing in the chip.
+  bool ThrToHost = false;
 };
 
 // Power-on state; the front end and the outside modem lines are kept.
@@ -121,10 +124,8 @@ inline uint8_t UartRead(Uart16550& uart, uint8_t reg) {
 }
 
 inline void UartWrite(Uart16550& uart, uint8_t reg, uint8_t value) {
-  bool settled = (reg & 7) == UartRbrThr && !(uart.Lcr & LcrDlab) && !(uart.Mcr & McrLoop) &&
-                 uart.Tx.Count == 0 && uart.ThrEmptyPending && uart.Frontend.Transmit;
-  if (!settled) UartWriteRegister(uart, reg, value);
-  else if (!uart.Frontend.Transmit(uart.Frontend.Context, value)) UartHoldByte(uart, value);
+  if ((reg & 7) != UartRbrThr || !uart.ThrToHost) return UartWriteRegister(uart, reg, value);
+  if (!uart.Frontend.Transmit(uart.Frontend.Context, value)) UartHoldByte(uart, value);
 }
 
 // How many received bytes the receiver takes now without an overrun.
