@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -65,6 +66,17 @@ void SendByte(uint8_t byte) {
 
 void SendText(const std::string& text) {
   for (char c : text) SendByte(static_cast<uint8_t>(c));
+}
+
+// As the driver sends a text: in bursts with interrupts held off, THR polled before
+// each byte, an interrupt point between two bursts.
+void SendInBursts(const std::string& text, size_t burst) {
+  for (size_t at = 0; at < text.size(); at += burst) {
+    if (at > 0) InterruptPoint();
+    DisableInterrupts();
+    for (size_t i = at; i < std::min(text.size(), at + burst); ++i) SendByte(text[i]);
+    EnableInterrupts();
+  }
 }
 
 bool Readable(int fd, int ms) {
@@ -281,6 +293,28 @@ TEST_F(SerialPty, AFullPtyLosesNothingAndKeepsTheOrder) {
   }
 }
 
+TEST_F(SerialPty, BurstsWithInterruptsHeldOffKeepTheOrderThroughAFullPty) {
+  OpenLikeTheDoor();
+  // Bursts that end nowhere near a multiple of the door's output batches.
+  const std::string sent = Pattern(96 * 1024 + 17);
+  std::string got;
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char buf[700];
+    while (got.size() < sent.size() && Readable(Master, 5000)) {
+      ssize_t n = read(Master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  SendInBursts(sent, 1000);
+  FlushLines();
+  caller.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
 namespace {
 
 const std::string Offers = Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0});
@@ -403,6 +437,16 @@ TEST_F(SerialSocket, AScreenLeavesInOneWriteWhenTheDoorWaits) {
   EXPECT_EQ(recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT), static_cast<ssize_t>(screen.size()));
   EXPECT_EQ(std::string(buf, screen.size()), screen);
   EXPECT_EQ(recv(Fds[1], buf, sizeof buf, MSG_DONTWAIT), -1);
+}
+
+TEST_F(SerialSocket, BurstsWithInterruptsHeldOffAreStillEncoded) {
+  UseFakeClock(0);
+  Connect(SOCK_STREAM);
+  IdleFor(0);
+  EXPECT_EQ(CallerGets(), Offers);
+  SendInBursts(Bytes({'a', 255, 'b', 255, 255}) + Pattern(3000), 700);
+  IdleFor(0);
+  EXPECT_EQ(CallerGets(), Bytes({'a', 255, 255, 'b', 255, 255, 255, 255}) + Pattern(3000));
 }
 
 TEST(StdioLine, TheCarrierIsInputNotAtItsEnd) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Act { Write, Read, Receive, Timeout, Modem, Refuse, Accept, Reset };
+enum class Act { Write, Read, Receive, Timeout, Modem, Refuse, Take, Accept, Reset };
 
 struct Step {
   Act What;
@@ -27,6 +27,8 @@ Step Modem(bool cts, bool dsr, bool ri, bool dcd) {
 }
 Step Refuse() { return {Act::Refuse, 0, 0, {}, {}}; }
 Step Accept() { return {Act::Accept, 0, 0, {}, {}}; }
+// The host takes bytes again without telling the UART.
+Step Take() { return {Act::Take, 0, 0, {}, {}}; }
 Step Reset() { return {Act::Reset, 0, 0, {}, {}}; }
 
 struct Case {
@@ -145,6 +147,18 @@ const std::vector<Case>& Cases() {
       {"a host that cannot take more keeps THR full until it can",
        {Refuse(), W(UartRbrThr, 'a'), R(UartLsr, 0x00), Accept(), R(UartLsr, ThreTemt)},
        false, "a"},
+      {"raising the modem lines again sends a refused byte the host takes by now",
+       {W(UartMcr, 0x0B), Refuse(), W(UartRbrThr, 'a'), Take(), R(UartLsr, 0x00),
+        W(UartMcr, 0x0B), R(UartLsr, ThreTemt), W(UartRbrThr, 'b')},
+       false, "ab"},
+      {"after a steady send, THR with DLAB set is the divisor and nothing leaves",
+       {W(UartRbrThr, 'a'), W(UartRbrThr, 'b'), W(UartLcr, LcrDlab | 0x03),
+        W(UartRbrThr, 0x06), R(UartRbrThr, 0x06), W(UartLcr, 0x03), W(UartRbrThr, 'c')},
+       false, "abc"},
+      {"after a steady send, THR in loopback comes back and nothing leaves",
+       {W(UartRbrThr, 'a'), W(UartRbrThr, 'b'), W(UartMcr, McrLoop), W(UartRbrThr, 'z'),
+        R(UartRbrThr, 'z'), W(UartMcr, 0), W(UartRbrThr, 'c')},
+       false, "abc"},
       {"with the FIFO on, sixteen bytes wait for the host in order",
        {W(UartIirFcr, 0x01), Refuse(), W(UartRbrThr, 'a'), W(UartRbrThr, 'b'),
         R(UartLsr, 0x00), Accept()},
@@ -197,6 +211,7 @@ void RunSteps(Uart16550& uart, Host& host, const Case& c) {
       case Act::Timeout: UartCharacterTimeout(uart); break;
       case Act::Modem: UartSetModemInputs(uart, s.Lines); break;
       case Act::Refuse: host.Refusing = true; break;
+      case Act::Take: host.Refusing = false; break;
       case Act::Accept:
         host.Refusing = false;
         UartTransmitterReady(uart);
