@@ -23,34 +23,39 @@ struct PortMapState {
 };
 PortMapState State;
 
-// The COM port decoding each group of eight ports below 400h, -1 for none.
+// The serial port decoding each group of eight ports below 400h, null for none.
 constexpr int ComGroups = 0x400 / 8;
 struct ComDecoder {
-  int8_t Com[ComGroups];
+  ComPort* Com[ComGroups];
 };
 constexpr ComDecoder MakeComDecoder() {
   ComDecoder d{};
-  for (int8_t& com : d.Com) com = -1;
-  for (int i = 0; i < ComCount; ++i) d.Com[StandardCom[i].Base / 8] = static_cast<int8_t>(i);
+  for (int i = 0; i < ComCount; ++i) d.Com[StandardCom[i].Base / 8] = &ComPorts.Ports[i];
   return d;
 }
 constexpr ComDecoder Decoder = MakeComDecoder();
 
-int ComIndex(uint16_t port) { return port < 0x400 ? Decoder.Com[port / 8] : -1; }
+ComPort* DecodeCom(uint16_t port) { return port < 0x400 ? Decoder.Com[port / 8] : nullptr; }
 
 bool IsPicPort(uint16_t port) { return (port & ~0x81) == 0x20; }  // 20h, 21h, A0h, A1h
 
-uint8_t ReadPort(uint16_t port) {
-  int com = ComIndex(port);
-  if (com >= 0) return ComRead(com, static_cast<uint8_t>(port & 7));
+[[gnu::noinline]] uint8_t ReadOtherPort(uint16_t port) {
   if (IsPicPort(port)) return PicRead(MachinePics(), port);
   return 0xFF;  // nobody decodes it: the bus floats high
 }
 
-void WritePort(uint16_t port, uint8_t value) {
-  int com = ComIndex(port);
-  if (com >= 0) return ComWrite(com, static_cast<uint8_t>(port & 7), value);
+[[gnu::noinline]] void WriteOtherPort(uint16_t port, uint8_t value) {
   if (IsPicPort(port)) PicWrite(MachinePics(), port, value);
+}
+
+uint8_t ReadPort(uint16_t port) {
+  if (ComPort* c = DecodeCom(port)) return ComRead(*c, static_cast<uint8_t>(port & 7));
+  return ReadOtherPort(port);
+}
+
+void WritePort(uint16_t port, uint8_t value) {
+  if (ComPort* c = DecodeCom(port)) return ComWrite(*c, static_cast<uint8_t>(port & 7), value);
+  WriteOtherPort(port, value);
 }
 
 // Every access but a read with the interrupt flag clear, or the first access of all.

@@ -68,25 +68,23 @@ inline ComPort& Com(int index) {
 // The line the port's setting names, the first time the door touches the port.
 void OpenConfiguredLine(ComPort& c);
 
-// The UARTs behind the port map: index 0..3 for COM1..COM4. The first access to a port
-// powers the ports on and opens its line; every later one is answered in line.
-uint8_t ComReadFirst(int index, uint8_t reg);
-void ComWriteFirst(int index, uint8_t reg, uint8_t value);
+// The UARTs behind the port map. The first access to a port opens its line (a port is
+// only ever tried once the ports are powered on); every later one is answered in line.
+uint8_t ComReadFirst(ComPort& c, uint8_t reg);
+void ComWriteFirst(ComPort& c, uint8_t reg, uint8_t value);
 
-inline bool ComTouched(int index) { return ComPorts.Ready && ComPorts.Ports[index].Tried; }
-
-inline uint8_t ComRead(int index, uint8_t reg) {
-  if (!ComTouched(index)) return ComReadFirst(index, reg);
-  Uart16550& u = ComPorts.Ports[index].Uart;
+inline uint8_t ComRead(ComPort& c, uint8_t reg) {
+  if (!c.Tried) return ComReadFirst(c, reg);
+  Uart16550& u = c.Uart;
   if (reg != UartRbrThr || (u.Lcr & LcrDlab) || u.Rx.Count == 0) return UartRead(u, reg);
   uint8_t value = UartReadRegister(u, reg);
   NoteMachineProgress();  // a received byte was taken
   return value;
 }
 
-inline void ComWrite(int index, uint8_t reg, uint8_t value) {
-  if (!ComTouched(index)) return ComWriteFirst(index, reg, value);
-  UartWrite(ComPorts.Ports[index].Uart, reg, value);
+inline void ComWrite(ComPort& c, uint8_t reg, uint8_t value) {
+  if (!c.Tried) return ComWriteFirst(c, reg, value);
+  UartWrite(c.Uart, reg, value);
 }
 
 // The host line is taken on for a port whose line just opened.

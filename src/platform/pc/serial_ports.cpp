@@ -78,16 +78,23 @@ void PowerOnComPorts() {
   ComPorts.Ready = true;
 }
 
-uint8_t ComReadFirst(int index, uint8_t reg) {
-  ComPort& c = Com(index);
+namespace {
+
+void TouchCom(ComPort& c) {
+  if (!ComPorts.Ready) PowerOnComPorts();
   if (!c.Tried) OpenConfiguredLine(c);
-  return ComRead(index, reg);
 }
 
-void ComWriteFirst(int index, uint8_t reg, uint8_t value) {
-  ComPort& c = Com(index);
-  if (!c.Tried) OpenConfiguredLine(c);
-  ComWrite(index, reg, value);
+}  // namespace
+
+uint8_t ComReadFirst(ComPort& c, uint8_t reg) {
+  TouchCom(c);
+  return ComRead(c, reg);
+}
+
+void ComWriteFirst(ComPort& c, uint8_t reg, uint8_t value) {
+  TouchCom(c);
+  ComWrite(c, reg, value);
 }
 
 void OpenConfiguredLine(ComPort& c) {
