@@ -191,6 +191,27 @@ TEST_F(SerialPty, WithInterruptsHeldOffTheLineWaitsForTheNextInterruptPoint) {
   EXPECT_EQ(Ring, "typed");
 }
 
+// The interrupt point between two bursts changes the UART from the line's side: the
+// next burst's reads see it.
+TEST_F(SerialPty, ABytePassedInBetweenTwoBurstsShowsInTheNextBurstsLsr) {
+  UseFakeClock(0);
+  OpenLikeTheDoor();
+  OpenPeek();
+  PortOut(0x21, PortIn(0x21) | 0x10);  // IRQ 4 masked: the byte stays in the FIFO
+  SendInBursts(Pattern(300), 300);
+  ASSERT_EQ(write(Master, "k", 1), 1);
+  WaitForSlaveInput(1);
+  ServiceTheLine();
+  DisableInterrupts();
+  uint8_t lsr = PortIn(Lsr);
+  PortOut(Base, 'x');
+  EnableInterrupts();
+  EXPECT_EQ(lsr & 0x01, 0x01);
+  EXPECT_EQ(PortIn(Base), 'k');
+  IdleFor(0);
+  EXPECT_EQ(ReadUpTo(Master, 301), Pattern(300) + "x");
+}
+
 TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   UseFakeClock(0);  // the collected output must not fall due by time meanwhile
   OpenLikeTheDoor();

@@ -11,15 +11,9 @@
 
 namespace {
 
-// Reads of the ports with nothing at all changing in between: past this many the
-// reader is a polling loop waiting for the line, the caller or the clock, and waits
-// in the idle call instead of spinning. The driver's own sending reads at most three
-// times between two writes.
-constexpr int StillReadsBeforeWait = 8;
-
 struct PortMapState {
   const PortBus* Bus = nullptr;
-  int StillReads = 0;  // since the machine last changed state
+  ComPort* LaneOwner = nullptr;  // whose batch the open send lane fills
 };
 PortMapState State;
 
@@ -63,7 +57,7 @@ void WritePort(uint16_t port, uint8_t value) {
   if (State.Bus) return State.Bus->In(port);
   StartSerialService();
   if (InterruptsEnabled()) InterruptPoint();
-  if (!InInterruptHandler() && ++State.StillReads > StillReadsBeforeWait) {
+  if (!InInterruptHandler() && ++SteadySend.StillReads > StillReadsBeforeWait) {
     // Counted afresh from the wait on: a stop acted on in it runs the exit handler from
     // here, whose first reads are no poll.
     ForgetPolling();
@@ -81,28 +75,65 @@ void WritePort(uint16_t port, uint8_t value) {
   if (InterruptsEnabled()) InterruptPoint();
 }
 
-// No interrupt point, nothing to start: the accesses of a run with interrupts held off.
-bool QuietAccess() { return !InterruptsEnabled() && !State.Bus && SerialServiceStarted; }
+// No interrupt point, nothing to start, no handler running: the accesses of a run with
+// interrupts held off.
+bool QuietAccess() {
+  return !InterruptsEnabled() && !InInterruptHandler() && !State.Bus && SerialServiceStarted;
+}
+
+// After a quiet access to the port: its next THR bytes and LSR reads take the lane when
+// they would change nothing but the output batch.
+void OpenSendLane(ComPort& c) {
+  const Uart16550& u = c.Uart;
+  OutputGather& g = c.Gather;
+  if (!c.Tried || !u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
+  uint16_t base = StandardCom[c.Index].Base;
+  SteadySend.Thr = static_cast<uint16_t>(base + UartRbrThr);
+  SteadySend.Lsr = static_cast<uint16_t>(base + UartLsr);
+  SteadySend.LsrValue = u.Lsr;
+  SteadySend.Next = g.Bytes + g.Count;
+  SteadySend.End = g.Bytes + g.Room;
+  State.LaneOwner = &c;
+}
 
 }  // namespace
 
-uint8_t PortIn(uint16_t port) {
-  if (!QuietAccess() || InInterruptHandler() || State.StillReads >= StillReadsBeforeWait)
-    return PortInAtPoint(port);
-  ++State.StillReads;
-  return ReadPort(port);
+SendLane SteadySend;
+
+void CloseSendLane() {
+  ComPort* c = State.LaneOwner;
+  if (!c) return;
+  c->Gather.Count = static_cast<int>(SteadySend.Next - c->Gather.Bytes);
+  SteadySend = SendLane{0xFFFF, 0xFFFF, 0xFF, nullptr, nullptr, SteadySend.StillReads};
+  State.LaneOwner = nullptr;
 }
 
-void PortOut(uint16_t port, uint8_t value) {
+uint8_t PortInByTheMap(uint16_t port) {
+  CloseSendLane();
+  if (!QuietAccess() || SteadySend.StillReads >= StillReadsBeforeWait) return PortInAtPoint(port);
+  ++SteadySend.StillReads;
+  ComPort* c = DecodeCom(port);
+  if (!c) return ReadOtherPort(port);
+  uint8_t value = ComRead(*c, static_cast<uint8_t>(port & 7));
+  OpenSendLane(*c);
+  return value;
+}
+
+void PortOutByTheMap(uint16_t port, uint8_t value) {
+  CloseSendLane();
   if (!QuietAccess()) return PortOutAtPoint(port, value);
-  // Nothing reads the ports in the middle of the write: noted first, the write is the
-  // last thing done.
   NoteMachineProgress();
-  WritePort(port, value);
+  ComPort* c = DecodeCom(port);
+  if (!c) return WriteOtherPort(port, value);
+  ComWrite(*c, static_cast<uint8_t>(port & 7), value);
+  OpenSendLane(*c);
 }
 
-void UsePortBus(const PortBus* bus) { State.Bus = bus; }
+void UsePortBus(const PortBus* bus) {
+  CloseSendLane();
+  State.Bus = bus;
+}
 
-void NoteMachineProgress() { State.StillReads = 0; }
+void NoteMachineProgress() { SteadySend.StillReads = 0; }
 
-void ForgetPolling() { State.StillReads = 0; }
+void ForgetPolling() { SteadySend.StillReads = 0; }

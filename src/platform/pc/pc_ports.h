@@ -1,14 +1,53 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pc/interrupt_vectors.h"
+
 // The PC's I/O port space: the two 8259 interrupt controllers (20h/21h, A0h/A1h) and the
 // four 16550 UARTs (3F8h, 2F8h, 3E8h, 2E8h). Ports nobody decodes read FFh. Reading or
 // writing a port is an interrupt point while the interrupt flag is set; with it clear
 // nothing could be delivered, so the lines wait for the next point and a run of
 // accesses costs no look at the clock or the host. A poll that stands still waits in
 // the idle call either way.
-uint8_t PortIn(uint16_t port);
-void PortOut(uint16_t port, uint8_t value);
+uint8_t PortInByTheMap(uint16_t port);
+void PortOutByTheMap(uint16_t port, uint8_t value);
+
+// Reads of the ports with nothing at all changing in between: past this many the
+// reader is a polling loop waiting for the line, the caller or the clock, and waits
+// in the idle call instead of spinning. The driver's own sending reads at most three
+// times between two writes.
+constexpr int StillReadsBeforeWait = 8;
+
+// The two accesses a steady send makes for every byte with interrupts held off,
+// answered here in line. While one UART passes its THR bytes straight to the host and
+// its LSR has nothing to report, and the line's output batch has room, the port map
+// opens the lane: a THR byte is stored into the batch, an LSR read gives the register
+// as it stands; neither changes anything else in the machine. Every other access, and
+// everything that changes the UART from the host's side, closes the lane first.
+struct SendLane {
+  // Closed: ports no code uses, and a read there gives FFh as the floating bus would.
+  uint16_t Thr = 0xFFFF;
+  uint16_t Lsr = 0xFFFF;
+  uint8_t LsrValue = 0xFF;
+  char* Next = nullptr;  // the batch's room; none while closed
+  char* End = nullptr;
+  int StillReads = 0;  // port reads since the machine last changed state
+};
+extern SendLane SteadySend;
+
+inline uint8_t PortIn(uint16_t port) {
+  if (port != SteadySend.Lsr || InterruptsEnabled() || SteadySend.StillReads >= StillReadsBeforeWait)
+    return PortInByTheMap(port);
+  ++SteadySend.StillReads;
+  return SteadySend.LsrValue;
+}
+
+inline void PortOut(uint16_t port, uint8_t value) {
+  if (port != SteadySend.Thr || InterruptsEnabled() || SteadySend.Next == SteadySend.End)
+    return PortOutByTheMap(port, value);
+  *SteadySend.Next++ = static_cast<char>(value);
+  SteadySend.StillReads = 0;
+}
 
 // Tests: a recording bus in place of the modelled hardware. Accesses then go to the bus
 // only: no interrupt point, no waiting.

@@ -46,6 +46,7 @@ inline bool OutputFull(const ComPort& c) { return c.Line.Out.size() >= LineOutLi
 
 // The gathered bytes join the line's output; the next byte goes by the rules again.
 inline void TakeGathered(ComPort& c) {
+  CloseSendLane();
   if (c.Gather.Count > 0) c.Line.Out.append(c.Gather.Bytes, static_cast<size_t>(c.Gather.Count));
   c.Gather.Count = 0;
   c.Gather.Room = 0;

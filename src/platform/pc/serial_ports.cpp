@@ -67,6 +67,7 @@ ComPort* Port(int port) { return port >= 1 && port <= ComCount ? &Com(port - 1) 
 SerialPorts ComPorts;
 
 void PowerOnComPorts() {
+  CloseSendLane();
   for (int i = 0; i < ComCount; ++i) {
     ComPort& c = ComPorts.Ports[i];
     c = ComPort{};
@@ -128,6 +129,7 @@ void DetachLine(ComPort& c) {
   UpdateWatches(c);
   CloseLine(c.Line);
   c.Line = Line{};
+  CloseSendLane();
   c.Gather = OutputGather{};
   c.Blocked = false;
 }
