@@ -13,6 +13,7 @@ int ByPriority(const Pic8259& pic, int rank) { return (pic.LowestPriority + 1 + 
 // itself and every line of lower priority (fully nested mode).
 int HighestRequest(const Pic8259& pic) {
   uint8_t requests = pic.Irr & static_cast<uint8_t>(~pic.Imr);
+  if (requests == 0) return -1;  // what every interrupt point finds mostly
   for (int rank = 0; rank < 8; ++rank) {
     int line = ByPriority(pic, rank);
     if (pic.Isr & Bit(line)) return -1;

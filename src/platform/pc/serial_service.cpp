@@ -107,13 +107,16 @@ void Rewatch(int& watched, int want, void (*watch)(int), void (*unwatch)(int)) {
 }
 
 // Interrupt point step.
+// A port without a line has nothing gathered and nothing watched (DetachLine saw to it).
 void ServiceComPorts() {
   for (int i = 0; i < ComCount; ++i) {
+    if (!Com(i).Attached) continue;
     TakeGathered(Com(i));
-    if (Com(i).Attached) ServiceLine(Com(i));
+    ServiceLine(Com(i));
   }
   DeliverInterrupts();
-  for (int i = 0; i < ComCount; ++i) UpdateWatches(Com(i));
+  for (int i = 0; i < ComCount; ++i)
+    if (Com(i).Attached) UpdateWatches(Com(i));
 }
 
 // Wait step: the door has nothing more to say for now.
