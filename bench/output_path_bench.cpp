@@ -219,17 +219,28 @@ void BM_FileListPageUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_FileListPageUtf8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// The bytes of a page through SendString alone, per byte.
+// The path's own cost per byte, over the write of the same bytes in the same iteration.
+constexpr double SendPathGoalNs = 3;
+
+// The bytes of a page through SendString alone, per byte. The door's figure includes the
+// flush, one write of the bytes as the floor's: the goal is the floor plus the path's
+// own cost, and path_ns is that cost (the median of door minus floor).
 void BM_SendPathPerByte(benchmark::State& state) {
   StartRemoteCall();
   int32_t first = 0, last = 0;
   FirstPageBounds(first, last);
   std::string bytes = Caller().Capture([&] { ShowPage(first, last); });
   bench::Pairs pairs = CpuAgainstWrite(state, [&] { SendString(bytes); }, bytes);
-  for (auto* samples : {&pairs.Door, &pairs.Floor})
-    for (double& s : *samples) s /= static_cast<double>(bytes.size());
+  std::vector<double> own;
+  for (size_t i = 0; i < pairs.Door.size(); ++i) {
+    pairs.Door[i] /= static_cast<double>(bytes.size());
+    pairs.Floor[i] /= static_cast<double>(bytes.size());
+    own.push_back(pairs.Door[i] - pairs.Floor[i]);
+  }
   state.counters["bytes"] = static_cast<double>(bytes.size());
-  bench::Report(state, "per-byte send path", pairs, 5, "ns");
+  state.counters["path_ns"] = bench::Median(own) * 1e9;
+  double goal = bench::Median(pairs.Floor) * 1e9 + SendPathGoalNs;
+  bench::Report(state, "per-byte send path (goal: at most 3 ns over the floor)", pairs, goal, "ns");
 }
 BENCHMARK(BM_SendPathPerByte)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
