@@ -52,7 +52,8 @@ void WritePort(uint16_t port, uint8_t value) {
   WriteOtherPort(port, value);
 }
 
-// Every access but a read with the interrupt flag clear, or the first access of all.
+// An access with interrupts enabled (an interrupt point), from a handler, to the tests'
+// bus, or the first of all.
 [[gnu::noinline]] uint8_t PortInAtPoint(uint16_t port) {
   if (State.Bus) return State.Bus->In(port);
   StartSerialService();
@@ -104,7 +105,9 @@ void CloseSendLane() {
   ComPort* c = State.LaneOwner;
   if (!c) return;
   c->Gather.Count = static_cast<int>(SteadySend.Next - c->Gather.Bytes);
-  SteadySend = SendLane{0xFFFF, 0xFFFF, 0xFF, nullptr, nullptr, SteadySend.StillReads};
+  int stillReads = SteadySend.StillReads;  // the polling watch goes on
+  SteadySend = SendLane{};
+  SteadySend.StillReads = stillReads;
   State.LaneOwner = nullptr;
 }
 

@@ -9,8 +9,8 @@
 // nothing could be delivered, so the lines wait for the next point and a run of
 // accesses costs no look at the clock or the host. A poll that stands still waits in
 // the idle call either way.
-uint8_t PortInByTheMap(uint16_t port);
-void PortOutByTheMap(uint16_t port, uint8_t value);
+inline uint8_t PortIn(uint16_t port);
+inline void PortOut(uint16_t port, uint8_t value);
 
 // Reads of the ports with nothing at all changing in between: past this many the
 // reader is a polling loop waiting for the line, the caller or the clock, and waits
@@ -19,10 +19,10 @@ void PortOutByTheMap(uint16_t port, uint8_t value);
 constexpr int StillReadsBeforeWait = 8;
 
 // The two accesses a steady send makes for every byte with interrupts held off,
-// answered here in line. While one UART passes its THR bytes straight to the host and
-// its LSR has nothing to report, and the line's output batch has room, the port map
-// opens the lane: a THR byte is stored into the batch, an LSR read gives the register
-// as it stands; neither changes anything else in the machine. Every other access, and
+// answered in line. While one UART passes its THR bytes straight to the host and its
+// LSR has nothing to report, and the line's output batch has room, the port map opens
+// the lane: a THR byte is stored into the batch, an LSR read gives the register as it
+// stands; neither changes anything else in the machine. Every other access, and
 // everything that changes the UART from the host's side, closes the lane first.
 struct SendLane {
   // Closed: ports no code uses, and a read there gives FFh as the floating bus would.
@@ -35,18 +35,24 @@ struct SendLane {
 };
 extern SendLane SteadySend;
 
+// Every access the lane does not answer.
+uint8_t PortInByTheMap(uint16_t port);
+void PortOutByTheMap(uint16_t port, uint8_t value);
+
 inline uint8_t PortIn(uint16_t port) {
-  if (port != SteadySend.Lsr || InterruptsEnabled() || SteadySend.StillReads >= StillReadsBeforeWait)
+  SendLane& lane = SteadySend;
+  if (port != lane.Lsr || InterruptsEnabled() || lane.StillReads >= StillReadsBeforeWait)
     return PortInByTheMap(port);
-  ++SteadySend.StillReads;
-  return SteadySend.LsrValue;
+  ++lane.StillReads;
+  return lane.LsrValue;
 }
 
 inline void PortOut(uint16_t port, uint8_t value) {
-  if (port != SteadySend.Thr || InterruptsEnabled() || SteadySend.Next == SteadySend.End)
+  SendLane& lane = SteadySend;
+  if (port != lane.Thr || InterruptsEnabled() || lane.Next == lane.End)
     return PortOutByTheMap(port, value);
-  *SteadySend.Next++ = static_cast<char>(value);
-  SteadySend.StillReads = 0;
+  *lane.Next++ = static_cast<char>(value);
+  lane.StillReads = 0;
 }
 
 // Tests: a recording bus in place of the modelled hardware. Accesses then go to the bus

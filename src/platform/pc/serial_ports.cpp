@@ -42,7 +42,8 @@ void SetIrq(void* context, bool) { DriveIrqLine(static_cast<ComPort*>(context)->
   if (out.empty()) c.PendingSince = MonotonicMicros();
   QueueByte(c.Line, byte);
   // A plain line's next bytes are gathered, up to the limit of the output.
-  if (!c.Line.Ops->Queue) c.Gather.Room = static_cast<int>(std::min<size_t>(GatherSize, LineOutLimit - out.size()));
+  if (!c.Line.Ops->Queue)
+    c.Gather.Room = static_cast<int>(std::min<size_t>(GatherSize, LineOutLimit - out.size()));
   return true;
 }
 

@@ -106,8 +106,8 @@ void Rewatch(int& watched, int want, void (*watch)(int), void (*unwatch)(int)) {
   watched = want;
 }
 
-// Interrupt point step.
-// A port without a line has nothing gathered and nothing watched (DetachLine saw to it).
+// Interrupt point step. A port without a line has nothing gathered and nothing watched
+// (DetachLine saw to it).
 void ServiceComPorts() {
   for (int i = 0; i < ComCount; ++i) {
     if (!Com(i).Attached) continue;

@@ -211,8 +211,8 @@ uint8_t UartReadRegister(Uart16550& u, uint8_t reg) {
 }
 
 void UartWriteRegister(Uart16550& u, uint8_t reg, uint8_t value) {
-  // The driver raises OUT2, RTS and DTR before every burst of output, mostly to the
-  // levels they have: with nothing held in the transmitter that changes nothing at all.
+  // MCR written with the levels it has, and nothing held in the transmitter to retry:
+  // nothing changes (a driver raising OUT2, RTS and DTR before every burst does that).
   if ((reg & 7) == UartMcr && (value & 0x1F) == u.Mcr && u.Tx.Count == 0) return;
   bool dlab = u.Lcr & LcrDlab;
   switch (reg & 7) {
