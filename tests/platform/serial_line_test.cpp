@@ -96,6 +96,21 @@ std::string ReadUpTo(int fd, size_t size, int ms = 2000) {
   return got;
 }
 
+// A slow caller: it starts late and reads `chunk` bytes at a time with a pause after
+// each, so that the pty fills up and stays full.
+std::thread ReadSlowly(int master, size_t size, std::string& got, size_t chunk, int pauseMs) {
+  return std::thread([=, &got] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string buf(chunk, '\0');
+    while (got.size() < size && Readable(master, 5000)) {
+      ssize_t n = read(master, buf.data(), chunk);
+      if (n <= 0) break;
+      got.append(buf.data(), static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+  });
+}
+
 std::string Pattern(size_t size) {
   std::string s(size, ' ');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(0x20 + (i * 7) % 95);
@@ -286,17 +301,7 @@ TEST_F(SerialPty, AFullPtyLosesNothingAndKeepsTheOrder) {
   OpenLikeTheDoor();
   const std::string sent = Pattern(96 * 1024);
   std::string got;
-  std::thread caller([&] {
-    // A slow caller: the pty fills up and stays full.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    char buf[512];
-    while (got.size() < sent.size() && Readable(Master, 5000)) {
-      ssize_t n = read(Master, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-  });
+  std::thread caller = ReadSlowly(Master, sent.size(), got, 512, 4);
   long lsrReads = 0;
   for (char c : sent) {
     while (++lsrReads, !(PortIn(Lsr) & 0x20)) {
@@ -319,16 +324,7 @@ TEST_F(SerialPty, BurstsWithInterruptsHeldOffKeepTheOrderThroughAFullPty) {
   // Bursts that end nowhere near a multiple of the door's output batches.
   const std::string sent = Pattern(96 * 1024 + 17);
   std::string got;
-  std::thread caller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char buf[700];
-    while (got.size() < sent.size() && Readable(Master, 5000)) {
-      ssize_t n = read(Master, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  std::thread caller = ReadSlowly(Master, sent.size(), got, 700, 1);
   SendInBursts(sent, 1000);
   FlushLines();
   caller.join();
