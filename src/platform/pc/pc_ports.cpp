@@ -87,7 +87,7 @@ bool QuietAccess() {
 void OpenSendLane(ComPort& c) {
   const Uart16550& u = c.Uart;
   OutputGather& g = c.Gather;
-  if (!c.Tried || !u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
+  if (!u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
   uint16_t base = StandardCom[c.Index].Base;
   SteadySend.Thr = static_cast<uint16_t>(base + UartRbrThr);
   SteadySend.Lsr = static_cast<uint16_t>(base + UartLsr);
