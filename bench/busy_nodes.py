@@ -1,11 +1,21 @@
 #!/usr/bin/env python3
-"""Four nodes of the door on one door directory, each a remote call on a pty of its own
-(no sysop console), all at the main menu; then D pressed on all four at once. Each node's time from its key to its basket's prompt,
-less the pause every menu answer takes (or its exit code, when it stopped instead),
-RUNS times; against one locked write (the busy flag made, the marks file written
-whole, the flag removed) timed in the same run. The ratio: the largest spread in one run
-between the first node at its basket and the last, against the writes of the other
-three.
+"""Four nodes of the door, each a remote call on a pty of its own (no sysop console), all
+at the main menu; then D pressed on all four at once, ROUNDS times a run (Q back to the
+main menu in between). A node's time is from its key to its basket's prompt, less the
+pause every menu answer takes (or its exit code, when it stopped instead).
+
+The goal is that no node waits longer than the other nodes' writes take. Most of a
+node's time has nothing to do with the flag: the menu's pause, the scan, the screens and
+the machine's jitter with four processes waking at once, which on a loaded machine is
+milliseconds, many times the writes. So the same four nodes also press D at once on four
+door directories of their own, where they never meet: their run, taken in turn with the
+shared one, is the floor of everything that is not the flag. The wait the flag adds is
+the time of the last node at its basket on the shared directory less that of the last
+node on the separate ones (the median over all rounds of each); the others' writes are
+three locked writes of the floor (the busy flag made, the marks file written whole, the
+flag removed), timed in the same run. The ratio is the added wait against those writes.
+The spread between the first node at its basket and the last in a round is shown for
+both, and how many nodes met the flag (showed "Waiting to access").
 
 Usage: busy_nodes.py BUILD_DIR [RUNS]
 """
@@ -19,11 +29,13 @@ import time
 import door_bench as db
 
 RUNS = 5  # runs of each measure and its floor, in turn
+ROUNDS = 6  # D on all four nodes at once, per run
 
 NODES = 4
 LOCKED_WRITES = 1  # per D: the basket's marks file, written whole
 FLAG_LINE = b"BUSY BUSY BUSY\r\n"
 MARK_SIZE = 22  # bytes of a marks record
+WAITING = b"Waiting to access "
 
 
 def make_door_dir():
@@ -52,9 +64,17 @@ def locked_write(data_dir):
     return time.perf_counter() - t0
 
 
+class Round:
+    """One D on every node: each node's seconds (or the exit code of a node that stopped
+    instead) and how many of them met another's flag."""
+
+    def __init__(self, took, met):
+        self.took, self.met = took, met
+        self.times = sorted(t for t in took if not isinstance(t, str))
+        self.complete = len(self.times) == len(took)
+
+
 def press_d(nodes):
-    """D on every node at once; each node's seconds from its key to the basket's prompt,
-    less the menu pause, or the exit code of a node that stopped instead."""
     since = [len(n.caller.data) for n in nodes]
     pressed = []
     for n in nodes:
@@ -75,57 +95,98 @@ def press_d(nodes):
                 took[i] = time.monotonic() - pressed[i] - db.MENU_PAUSE
             elif n.proc.poll() is not None:
                 took[i] = "exit code %d" % n.proc.returncode
-    return took
+    met = sum(WAITING in db.ESCAPES.sub(b"", n.caller.data[s:]) for n, s in zip(nodes, since))
+    return Round(took, met)
 
 
-def at_once(binary, door_dir):
-    """Four nodes started one after the other and taken to the main menu, then D on all
-    four."""
+def back_to_menu(nodes):
+    """Q in every basket, and each node's main menu drawn again."""
+    since = [len(n.caller.data) for n in nodes]
+    for n in nodes:
+        n.caller.type(b"q")
+    for n, s in zip(nodes, since):
+        n.wait_caller([db.MENU_PROMPT], s)
+    for n in nodes:
+        n.settle(0.05)
+
+
+def rounds_at_once(binary, door_dirs):
+    """A node on each door directory (node k on the k-th), started one after the other
+    and taken to the main menu; then ROUNDS times D on all of them at once."""
     nodes = []
     try:
-        for node in range(1, NODES + 1):
+        for node, door_dir in enumerate(door_dirs, 1):
             nodes.append(db.Door(binary, door_dir, args=("node%d.cfg" % node,), console=False))
             nodes[-1].to_menu()
-        return press_d(nodes)
+        rounds = []
+        for i in range(ROUNDS):
+            if i:
+                back_to_menu(nodes)
+            rounds.append(press_d(nodes))
+            if not rounds[-1].complete:
+                break
+        return rounds
     finally:
         for n in nodes:
             n.end()
 
 
+def last_and_spread(runs):
+    """The median over the complete rounds of the last node's time at its basket, and of
+    the spread between the first and the last."""
+    complete = [r for rounds in runs for r in rounds if r.complete]
+    if not complete:
+        sys.exit("no round in which every node showed its basket")
+    return (statistics.median(r.times[-1] for r in complete),
+            statistics.median(r.times[-1] - r.times[0] for r in complete))
+
+
+def stops(runs):
+    return sorted(t for rounds in runs for r in rounds for t in r.took if isinstance(t, str))
+
+
 def rows(build, runs):
     binary = db.program(build, "quarrybox")
-    door_dir = make_door_dir()
+    shared = make_door_dir()
+    own = [make_door_dir() for _ in range(NODES)]
     floor_dir = db.make_door_dir(drop_file=None)
     try:
         def one_write():
             return statistics.median(locked_write(os.path.join(floor_dir, "data"))
                                      for _ in range(200))
 
-        results, writes = db.alternate(runs, lambda: at_once(binary, door_dir), one_write)
+        met, apart, writes = db.alternate(
+            runs, lambda: rounds_at_once(binary, [shared] * NODES),
+            lambda: rounds_at_once(binary, own), one_write)
     finally:
-        shutil.rmtree(door_dir, ignore_errors=True)
-        shutil.rmtree(floor_dir, ignore_errors=True)
-    for took in results:
-        print("4 nodes pressing D at once: %s"
-              % " / ".join(t if isinstance(t, str) else "%.3f s" % t for t in took))
+        for d in [shared, floor_dir] + own:
+            shutil.rmtree(d, ignore_errors=True)
+
+    def show(name, results):
+        for rounds in results:
+            print("%s: %s" % (name, "  ".join(
+                "/".join(t if isinstance(t, str) else "%.1f" % (1000 * t) for t in r.took)
+                + " ms (%d met)" % r.met for r in rounds)))
+
+    show("one door directory", met)
+    show("a directory each", apart)
     print("one locked write: %s us" % " ".join("%.0f" % (1e6 * w) for w in writes))
     write = db.median(writes)
     others = (NODES - 1) * LOCKED_WRITES * write
-    waits = [sorted(t for t in took if not isinstance(t, str)) for took in results]
-    stops = [t for took in results for t in took if isinstance(t, str)]
-    seen = sorted(t for w in waits for t in w)
-    if not seen:
-        sys.exit("every node stopped in every run")
-    # The worst run tells whether any node waited longer than the others' writes.
-    spread = max(w[-1] - w[0] for w in waits if w)
-    door = "%.3f to %.2f s" % (seen[0], seen[-1])
-    if stops:
-        door += "; %d of %d nodes stopped instead (%s)" % (
-            len(stops), NODES * len(results), ", ".join(sorted(set(stops))))
-    return [db.Row("4 nodes pressing D at once (%d locked write each)" % LOCKED_WRITES, door,
-                   "%.0f us for one locked write; the others' writes %.2f ms"
-                   % (1e6 * write, 1000 * others),
-                   db.ratio_text(spread / others),
+    last, spread = last_and_spread(met)
+    floor_last, floor_spread = last_and_spread(apart)
+    meetings = sum(r.met for rounds in met for r in rounds)
+    presses = sum(len(r.took) for rounds in met for r in rounds)
+    door = "last at %.2f ms, spread %.2f ms; %d of %d met the flag" % (
+        1000 * last, 1000 * spread, meetings, presses)
+    stopped = stops(met) + stops(apart)
+    if stopped:
+        door += "; %d stopped instead (%s)" % (len(stopped), ", ".join(sorted(set(stopped))))
+    floor = ("a directory each: last at %.2f ms, spread %.2f ms; the others' writes %.0f us"
+             " (%.0f us each)" % (1000 * floor_last, 1000 * floor_spread, 1e6 * others,
+                                  1e6 * write))
+    return [db.Row("4 nodes pressing D at once: the wait the flag adds (%d locked write each)"
+                   % LOCKED_WRITES, door, floor, db.ratio_text((last - floor_last) / others),
                    "no node waits longer than the others' writes take (<= 1)")]
 
 

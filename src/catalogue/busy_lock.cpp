@@ -12,7 +12,6 @@
 #include "platform/dos/dos_watch.h"
 #include "platform/halt.h"
 #include "platform/idle.h"
-#include "util/file_helpers.h"
 
 const char* const BusyLock = "data/busy.$$$";
 
@@ -30,10 +29,11 @@ struct BusyLockState {
 };
 BusyLockState Busy;
 
-// Another node may have removed the flag since it was seen; gone is what was wanted.
+// Another node may have removed the flag since it was seen, or data with it; gone is
+// what was wanted.
 void EraseFlag() {
   int error = DosErase(BusyLock);
-  if (error != ErrFileNotFound) CheckDos(error);
+  if (error != ErrFileNotFound && error != ErrPathNotFound) CheckDos(error);
 }
 
 // Only the flag that was judged stale: one another node has put in its place since is
@@ -64,11 +64,14 @@ struct StandingFlag {
 };
 
 // Waits, woken as soon as an entry of "data" goes, until the flag can be taken; a flag
-// that stands for the whole stale time is taken over.
+// that stands for the whole stale time is taken over. A wake-up goes straight to the
+// take; the removals seen are forgotten only after it failed and before the flag is
+// looked at, so one that comes after that look still ends the next wait.
 void QueueForFlag() {
   DosWatchDir("data");
   StandingFlag standing;
   while (!TakeFlag()) {
+    DosWatchClear();
     DosFileStamp stamp;
     if (DosGetStamp(BusyLock, stamp) != DosOk) continue;  // gone since: taken at once
     int64_t now = MonotonicMillis();
@@ -79,7 +82,6 @@ void QueueForFlag() {
       continue;
     }
     IdleFor(static_cast<int>(std::min<int64_t>(left, LookEveryMs)));
-    DosWatchClear();
   }
   DosUnwatchDir();
 }
@@ -94,9 +96,9 @@ void LockBusy(const std::string& dataFileName) {
 
 void SetBusyNotice(void (*notice)(const std::string& dataFileName)) { Busy.Notice = notice; }
 
-void UnlockBusy() {
-  if (FileExists(BusyLock)) EraseFlag();
-}
+// One removal, not a look and then a removal: the flag is held until it is gone, and the
+// nodes waiting for it are woken by its going.
+void UnlockBusy() { EraseFlag(); }
 
 void UnlockStaleBusy() {
   DosFileStamp stamp;

@@ -7,11 +7,15 @@
 #include "catalogue/record_layout.h"
 #include "catalogue/records.h"
 #include "catalogue/records_internal.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
 #include "platform/halt.h"
 
 namespace {
 
+// Written over in place and cut after the last record: emptying the file first would have
+// the host free its blocks and find new ones, several times the cost of the write itself,
+// and all of it while the other nodes wait for the flag.
 int WriteMarksFile() {
   std::string bytes;
   for (const MarkEntry& mark : Records.Basket) {
@@ -20,8 +24,14 @@ int WriteMarksFile() {
   }
   return HoldingBusyLock(MarksPath, [&] {
     DosFile file;
-    if (int error = DosCreate(MarksPath, file)) return error;
-    return WriteAndClose(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    int error = DosOpen(MarksPath, AccessReadWrite, file);
+    if (error == ErrFileNotFound) error = DosCreate(MarksPath, file);
+    if (error != DosOk) return error;
+    uint32_t done = 0;
+    error = DosWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()), done);
+    if (error == DosOk) error = DosTruncate(file);
+    int closeError = DosClose(file);
+    return error != DosOk ? error : closeError;
   });
 }
 

@@ -672,6 +672,8 @@ TEST_F(RecordsTest, TheFlagHoldsItsLineWhileTakenAndGoesWhenGivenBack) {
   UnlockBusy();
   EXPECT_FALSE(FileExists(FlagFile));
   UnlockBusy();  // nothing to give back
+  std::filesystem::remove_all("data");
+  UnlockBusy();  // nor where there is no data directory
   EXPECT_TRUE(ScreenBlank());
   EXPECT_EQ(ElapsedMs(), 0);
 }
