@@ -7,15 +7,20 @@ pause every menu answer takes (or its exit code, when it stopped instead).
 The goal is that no node waits longer than the other nodes' writes take. Most of a
 node's time has nothing to do with the flag: the menu's pause, the scan, the screens and
 the machine's jitter with four processes waking at once, which on a loaded machine is
-milliseconds, many times the writes. So the same four nodes also press D at once on four
-door directories of their own, where they never meet: their run, taken in turn with the
-shared one, is the floor of everything that is not the flag. The wait the flag adds is
-the time of the last node at its basket on the shared directory less that of the last
-node on the separate ones (the median over all rounds of each); the others' writes are
-three locked writes of the floor (the busy flag made, the marks file written whole, the
-flag removed), timed in the same run. The ratio is the added wait against those writes.
-The spread between the first node at its basket and the last in a round is shown for
-both, and how many nodes met the flag (showed "Waiting to access").
+milliseconds, many times the writes. So four more nodes, on four door directories of
+their own where they never meet, press D at once in the same run, round by round in turn
+with the four that share one: they are the floor of everything that is not the flag.
+A round's times move together by more than the flag adds (a tenth of a millisecond or
+more from one round to the next, the same for all four nodes), so the wait is read
+within each round: the spread between the first node at its basket and the last. The
+wait the flag adds is the spread on the shared directory less the spread on the
+separate ones, where it is only the nodes' jitter (the median over all rounds of each);
+the others' writes are three locked writes of the floor (the busy flag made, the marks
+file written over in place and cut after its record, the flag removed), timed in the
+same run. The floor does not empty the file first: on this host that alone costs
+several times the write, so a floor that does it would hide as much wait. The ratio is
+the added wait against those writes. The last node's time is shown for both, and how
+many nodes met the flag (showed "Waiting to access").
 
 Usage: busy_nodes.py BUILD_DIR [RUNS]
 """
@@ -57,8 +62,9 @@ def locked_write(data_dir):
     fd = os.open(flag, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     os.write(fd, FLAG_LINE)
     os.close(fd)
-    fd = os.open(marks, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o644)
+    fd = os.open(marks, os.O_RDWR | os.O_CREAT, 0o644)
     os.write(fd, bytes(MARK_SIZE))
+    os.ftruncate(fd, MARK_SIZE)
     os.close(fd)
     os.remove(flag)
     return time.perf_counter() - t0
@@ -110,25 +116,45 @@ def back_to_menu(nodes):
         n.settle(0.05)
 
 
-def rounds_at_once(binary, door_dirs):
+def start_nodes(binary, door_dirs):
     """A node on each door directory (node k on the k-th), started one after the other
-    and taken to the main menu; then ROUNDS times D on all of them at once."""
+    and taken to the main menu."""
     nodes = []
     try:
         for node, door_dir in enumerate(door_dirs, 1):
             nodes.append(db.Door(binary, door_dir, args=("node%d.cfg" % node,), console=False))
             nodes[-1].to_menu()
-        rounds = []
+    except BaseException:
+        end(nodes)
+        raise
+    return nodes
+
+
+def end(nodes):
+    for n in nodes:
+        n.end()
+
+
+def rounds_in_turn(binary, shared, own):
+    """Four nodes on the shared door directory and four on one each, all at the main
+    menu; then ROUNDS times D on all four of one set at once and then of the other, so
+    that both see the machine in the same state. The rounds of each set."""
+    sets = []
+    try:
+        sets.append(start_nodes(binary, [shared] * NODES))
+        sets.append(start_nodes(binary, own))
+        results = ([], [])
         for i in range(ROUNDS):
-            if i:
-                back_to_menu(nodes)
-            rounds.append(press_d(nodes))
-            if not rounds[-1].complete:
+            for nodes, rounds in zip(sets, results):
+                if i:
+                    back_to_menu(nodes)
+                rounds.append(press_d(nodes))
+            if not all(rounds[-1].complete for rounds in results):
                 break
-        return rounds
+        return results
     finally:
-        for n in nodes:
-            n.end()
+        for nodes in sets:
+            end(nodes)
 
 
 def last_and_spread(runs):
@@ -155,9 +181,10 @@ def rows(build, runs):
             return statistics.median(locked_write(os.path.join(floor_dir, "data"))
                                      for _ in range(200))
 
-        met, apart, writes = db.alternate(
-            runs, lambda: rounds_at_once(binary, [shared] * NODES),
-            lambda: rounds_at_once(binary, own), one_write)
+        in_turn, writes = db.alternate(runs, lambda: rounds_in_turn(binary, shared, own),
+                                       one_write)
+        met = [r[0] for r in in_turn]
+        apart = [r[1] for r in in_turn]
     finally:
         for d in [shared, floor_dir] + own:
             shutil.rmtree(d, ignore_errors=True)
@@ -177,16 +204,16 @@ def rows(build, runs):
     floor_last, floor_spread = last_and_spread(apart)
     meetings = sum(r.met for rounds in met for r in rounds)
     presses = sum(len(r.took) for rounds in met for r in rounds)
-    door = "last at %.2f ms, spread %.2f ms; %d of %d met the flag" % (
-        1000 * last, 1000 * spread, meetings, presses)
+    door = "spread %.3f ms (last at %.2f ms); %d of %d met the flag" % (
+        1000 * spread, 1000 * last, meetings, presses)
     stopped = stops(met) + stops(apart)
     if stopped:
         door += "; %d stopped instead (%s)" % (len(stopped), ", ".join(sorted(set(stopped))))
-    floor = ("a directory each: last at %.2f ms, spread %.2f ms; the others' writes %.0f us"
-             " (%.0f us each)" % (1000 * floor_last, 1000 * floor_spread, 1e6 * others,
+    floor = ("a directory each: spread %.3f ms (last at %.2f ms); the others' writes %.0f us"
+             " (%.0f us each)" % (1000 * floor_spread, 1000 * floor_last, 1e6 * others,
                                   1e6 * write))
     return [db.Row("4 nodes pressing D at once: the wait the flag adds (%d locked write each)"
-                   % LOCKED_WRITES, door, floor, db.ratio_text((last - floor_last) / others),
+                   % LOCKED_WRITES, door, floor, db.ratio_text((spread - floor_spread) / others),
                    "no node waits longer than the others' writes take (<= 1)")]
 
 
