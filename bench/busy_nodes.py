@@ -5,22 +5,21 @@ main menu in between). A node's time is from its key to its basket's prompt, les
 pause every menu answer takes (or its exit code, when it stopped instead).
 
 The goal is that no node waits longer than the other nodes' writes take. Most of a
-node's time has nothing to do with the flag: the menu's pause, the scan, the screens and
-the machine's jitter with four processes waking at once, which on a loaded machine is
-milliseconds, many times the writes. So four more nodes, on four door directories of
-their own where they never meet, press D at once in the same run, round by round in turn
-with the four that share one: they are the floor of everything that is not the flag.
-A round's times move together by more than the flag adds (a tenth of a millisecond or
-more from one round to the next, the same for all four nodes), so the wait is read
-within each round: the spread between the first node at its basket and the last. The
-wait the flag adds is the spread on the shared directory less the spread on the
-separate ones, where it is only the nodes' jitter (the median over all rounds of each);
-the others' writes are three locked writes of the floor (the busy flag made, the marks
-file written over in place and cut after its record, the flag removed), timed in the
-same run. The floor does not empty the file first: on this host that alone costs
-several times the write, so a floor that does it would hide as much wait. The ratio is
-the added wait against those writes. The last node's time is shown for both, and how
-many nodes met the flag (showed "Waiting to access").
+node's time has nothing to do with the flag (the menu's pause, the scan, the screens),
+and from one round to the next it moves by a tenth of a millisecond or more, the same
+for all four nodes: more than the writes take. So four more nodes, on four door
+directories of their own where they never meet, press D at once in the same run, round
+by round in turn with the four that share one: they are the floor of everything that is
+not the flag. The wait is read within each round, as the spread between the first node
+at its basket and the last (the first to write waits for no one, the last for the other
+three). The wait the flag adds is that spread on the shared directory less the
+spread on the separate ones, which is only the nodes' own jitter (the median over all
+rounds of each). The others' writes are three locked writes of the floor (the busy flag
+made, the marks file written over in place and cut after its record, the flag removed),
+timed in the same run; the floor does not empty the file first, which on this host alone
+costs several times the write and would hide as much wait. The ratio is the added wait
+against those writes. The last node's time is shown for both, and how many nodes met the
+flag (showed "Waiting to access").
 
 Usage: busy_nodes.py BUILD_DIR [RUNS]
 """
