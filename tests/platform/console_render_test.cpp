@@ -147,6 +147,13 @@ TEST(ConsoleRender, ShowsGlyphsAndColoursAndLeavesTheLastScreenOnTheTerminal) {
     EXPECT_EQ(c.Blink, e.Blink);
   }
   EXPECT_NE(output.find("\x1b[?1049h"), std::string::npos) << "terminfo without smcup?";
+  // Until the outside program, the terminal got only ncurses' start and the frames:
+  // nothing of an end and resume (a second scroll region, a colour reset ending in BEL).
+  std::string drawn = output.substr(0, output.find("outer program"));
+  size_t region = drawn.find("\x1b[1;25r");
+  ASSERT_NE(region, std::string::npos);
+  EXPECT_EQ(drawn.find("\x1b[1;25r", region + 1), std::string::npos);
+  EXPECT_EQ(drawn.find('\a'), std::string::npos);
   EXPECT_FALSE(props.AltScreen);
   EXPECT_TRUE(props.CursorWasHidden);  // the hidden shape reached the terminal
   EXPECT_TRUE(props.CursorVisible);    // and the sysop's shell gets its cursor back

@@ -180,13 +180,27 @@ void EndCurses() {
   CloseFiles();
 }
 
+// Until its first end, ncurses writes its output out at every cursor move, a frame in
+// some twenty pieces. One end and resume before anything is drawn (and before colours,
+// whose reset a resume would send) makes it write a frame at once. What the pair sends
+// (the cursor to the bottom row, keypad off and on, the scroll region again) only goes
+// into the memory file and is dropped there; the first frame repaints in full anyway.
+void BufferCursesOutput() {
+  QueueConsoleOutput({});  // what ncurses wrote so far goes on to the terminal
+  endwin();
+  doupdate();
+  DropConsoleOutput();
+  clearok(curscr, TRUE);
+}
+
 void SetTerminalModes() {
   raw();  // Ctrl-C and Ctrl-S are keys for the door, not signals or flow control
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  DivertConsoleOutput(fileno(C.Out));
+  bool diverted = DivertConsoleOutput(fileno(C.Out));
   StayOnMainScreen();
+  if (diverted) BufferCursesOutput();
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   leaveok(stdscr, FALSE);

@@ -116,13 +116,17 @@ void ConsoleTtyStart(int fd) {
   CatchResizeSignal();
 }
 
-void DivertConsoleOutput(int ncursesFd) {
-  // Without a memory file ncurses goes on writing to the terminal itself.
+bool DivertConsoleOutput(int ncursesFd) {
   int memory = memfd_create("console", MFD_CLOEXEC);
-  if (memory < 0) return;
+  if (memory < 0) return false;
   dup3(memory, ncursesFd, O_CLOEXEC);
   T.Capture = memory;
   SetBlocking(false);
+  return true;
+}
+
+void DropConsoleOutput() {
+  if (T.Capture >= 0) lseek(T.Capture, 0, SEEK_SET);
 }
 
 void UseRawModes() {

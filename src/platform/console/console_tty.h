@@ -10,8 +10,12 @@
 // fd: the terminal, just opened; the modes it has now are given back at the end.
 void ConsoleTtyStart(int fd);
 // ncursesFd: the descriptor ncurses writes to. From now on its output is collected, and
-// the modes ncurses set are the terminal's modes for the door.
-void DivertConsoleOutput(int ncursesFd);
+// the modes ncurses set are the terminal's modes for the door. False when ncurses goes on
+// writing to the terminal itself.
+bool DivertConsoleOutput(int ncursesFd);
+// Drops what ncurses wrote since its output was last collected: it never reaches the
+// terminal.
+void DropConsoleOutput();
 // Without ncurses: raw modes of our own are the door's.
 void UseRawModes();
 // Bytes for the terminal, after what is waiting already.
