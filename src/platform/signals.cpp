@@ -21,6 +21,7 @@ namespace {
 
 volatile sig_atomic_t StopRequested = 0;
 volatile sig_atomic_t Hangup = 0;
+volatile sig_atomic_t Resized = 0;
 
 struct SignalState {
   int WakeRead = -1;
@@ -46,7 +47,10 @@ void OnStopSignal(int signal) {
   WakeIdle();
 }
 
-void OnWakeSignal(int) { WakeIdle(); }
+void OnResizeSignal(int) {
+  Resized = 1;
+  WakeIdle();
+}
 
 // Wait step.
 void DrainWakePipe() {
@@ -99,7 +103,13 @@ void CatchStopSignals() {
 
 void CatchResizeSignal() {
   OpenWakePipe();
-  Catch(SIGWINCH, OnWakeSignal);
+  Catch(SIGWINCH, OnResizeSignal);
+}
+
+bool TakeResizeSignal() {
+  if (!Resized) return false;
+  Resized = 0;
+  return true;
 }
 
 void HoldStopSignals() { State.Held = true; }

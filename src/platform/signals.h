@@ -19,6 +19,8 @@ void SetHangupStop(void (*stop)());
 // is ended at once rather than waited for.
 bool StopRequestPending();
 
-// SIGWINCH (the size of the controlling terminal changed) wakes the idle call and does
-// nothing else: whoever draws on a terminal looks at its size when it wakes.
+// SIGWINCH (the size of the controlling terminal changed) wakes the idle call and is
+// noted for whoever draws on that terminal.
 void CatchResizeSignal();
+// True once for each SIGWINCH that came since the last call.
+bool TakeResizeSignal();

@@ -21,14 +21,16 @@
 #include "platform/console/cp437.h"
 #include "platform/console/keyboard_internal.h"
 #include "platform/idle.h"
+#include "platform/signals.h"
 
 namespace {
 
 // While the door is busy (a screen going out passes thousands of interrupt points) the
 // sysop's terminal is drawn at most this often; before every wait it is drawn at once.
 constexpr int64_t RenderMicros = 20000;
-// A terminal that sends no SIGWINCH is asked for its size this often while the door
-// waits, so that a resize shows within a second.
+// A terminal that sends no SIGWINCH is asked for its size this often (also while the
+// door waits), so that a resize shows within a second; one that does is asked after
+// each signal.
 constexpr int64_t SizeCheckMicros = 1000000;
 
 struct Renderer {
@@ -40,6 +42,7 @@ struct Renderer {
   bool RepaintAll = true;
   bool NoticeShown = false;
   int Rows = 0, Cols = 0;  // as the terminal last reported them; 0: it reports none
+  int64_t SizeAskedAt = -1;  // -1: to be asked at the next frame
   int64_t RenderedAt = -RenderMicros;
   ScreenCell Shown[ScreenRows * ScreenCols] = {};
   wchar_t Glyph[256] = {};
@@ -92,7 +95,15 @@ void RepaintFully() {
   R.NoticeShown = false;
 }
 
+bool SizeDue() {
+  bool signalled = TakeResizeSignal();
+  if (signalled || R.SizeAskedAt < 0) return true;
+  return !ConsoleTtySignalsResize() && MonotonicMicros() - R.SizeAskedAt >= SizeCheckMicros;
+}
+
 void FollowSize() {
+  if (!SizeDue()) return;
+  R.SizeAskedAt = MonotonicMicros();
   int rows = 0, cols = 0;
   if (!ConsoleTtySize(rows, cols) || (rows == R.Rows && cols == R.Cols)) return;
   R.Rows = rows;
@@ -197,6 +208,7 @@ void StartRenderer(const std::string& path) {
   }
   R.Suspended = false;
   R.Rows = R.Cols = 0;
+  R.SizeAskedAt = -1;
   RepaintFully();
   KeyboardAttach(ConsoleTtyFd());
   AddInterruptPointStep(RenderWhenDue);
@@ -271,6 +283,7 @@ void ConsoleSuspend() {
 void ConsoleResume() {
   if (!R.Ops || !R.Suspended) return;
   R.Suspended = false;
+  R.SizeAskedAt = -1;  // a program in the foreground took the signals meanwhile
   RepaintFully();
   RenderConsole();
 }
