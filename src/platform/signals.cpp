@@ -22,6 +22,7 @@ namespace {
 volatile sig_atomic_t StopRequested = 0;
 volatile sig_atomic_t Hangup = 0;
 volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t Woken = 0;  // the pipe may hold bytes
 
 struct SignalState {
   int WakeRead = -1;
@@ -33,6 +34,7 @@ SignalState State;
 
 void WakeIdle() {
   int savedErrno = errno;
+  Woken = 1;
   if (State.WakeWrite >= 0) {
     char byte = 1;
     ssize_t ignored = write(State.WakeWrite, &byte, 1);  // a full pipe already wakes
@@ -52,8 +54,10 @@ void OnResizeSignal(int) {
   WakeIdle();
 }
 
-// Wait step.
+// Wait step. Cleared before the read: a signal in between leaves its byte for the next.
 void DrainWakePipe() {
+  if (!Woken) return;
+  Woken = 0;
   char buf[64];
   while (read(State.WakeRead, buf, sizeof buf) > 0) {
   }

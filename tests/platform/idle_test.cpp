@@ -3,6 +3,7 @@
 // machine does not fail them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -81,6 +83,17 @@ TEST_F(IdleOnTheHostClock, AChangeNotedSinceTheLastWaitIsNotSleptThrough) {
   NoteOutsideChange();
   EXPECT_LT(IdleWithInputAfter(Millis{5000}), Millis{3000});
   EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "only the one wait";
+}
+
+// A resize is noted once, and the byte its handler wakes the idle call with is taken
+// away, so that the waits after it sleep again.
+TEST_F(IdleOnTheHostClock, AResizeSignalIsNotedOnceAndWaitsSleepAfterIt) {
+  CatchResizeSignal();
+  TakeResizeSignal();
+  ASSERT_EQ(raise(SIGWINCH), 0);
+  EXPECT_TRUE(TakeResizeSignal());
+  EXPECT_FALSE(TakeResizeSignal());
+  EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250});
 }
 
 TEST_F(IdleOnTheHostClock, DelayWaitsItsTimeWithoutATickToWakeIt) {
