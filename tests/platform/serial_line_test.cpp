@@ -237,6 +237,25 @@ TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   EXPECT_EQ(ReadUpTo(Master, screen.size()), screen);
 }
 
+// The host took the whole screen and the transmitter looks as it did: nothing the door
+// could see has changed, so the wait does not come back at once to let it look.
+TEST_F(SerialPty, TheWaitAfterOutputTheHostTookWholeSleeps) {
+  OpenLikeTheDoor();
+  ServiceTheLine();
+  IdleFor(0);  // the carrier's first report is a change of its own
+  SendText(Pattern(200));
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(write(Master, "y", 1), 1);
+  });
+  auto start = std::chrono::steady_clock::now();
+  Idle();
+  auto took = std::chrono::steady_clock::now() - start;
+  caller.join();
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_EQ(ReadUpTo(Master, 200), Pattern(200));
+}
+
 TEST_F(SerialPty, AClosedMasterReadsAsLostCarrierAndWaitsStillBlock) {
   OpenLikeTheDoor();
   ServiceTheLine();

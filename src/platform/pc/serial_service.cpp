@@ -148,8 +148,13 @@ void SendPending(ComPort& c) {
   size_t sent = SendLine(c.Line);
   c.Blocked = !c.Line.Out.empty() && !c.Line.Gone;
   if (sent == 0) return;
-  NoteChange();
+  // Only what the door can see is a change: a transmitter that was settled stays as it
+  // was, and the wait after a screen going out then sleeps at once.
+  const Uart16550& u = c.Uart;
+  uint8_t lsr = u.Lsr, iir = u.Iir;
+  bool irq = u.IrqRaised;
   UartTransmitterReady(c.Uart);
+  if (u.Lsr != lsr || u.Iir != iir || u.IrqRaised != irq) NoteChange();
 }
 
 void FlushPort(ComPort& c) {
