@@ -21,7 +21,10 @@ const char* const MarksPath = "data\\Stats3.Dat";
 
 namespace {
 
-// 64 KB a read: a full catalogue in a few hundred reads, and little held at a time.
+// A pass's first read is small, since a page shows only a few records; each further read
+// of the same pass takes twice as many, up to 64 KB: a full catalogue in a few hundred
+// reads, and little held at a time.
+constexpr int32_t FirstBlockRecords = 8;
 constexpr int32_t BlockRecords = 132;
 
 bool BlockHolds(const FileEntryBlock& block, int32_t n) {
@@ -82,14 +85,15 @@ int LoadFileEntry(int32_t n, FileEntry& destination) {
 }
 
 int LoadFileEntryBlock(int32_t first, FileEntryBlock& block) {
-  block.Bytes.resize(static_cast<size_t>(BlockRecords) * FileEntrySize);
+  int32_t records = block.First == 0 ? FirstBlockRecords
+                                     : std::min<int32_t>(2 * block.Entries.size(), BlockRecords);
+  block.Bytes.resize(static_cast<size_t>(records) * FileEntrySize);
   int32_t got = 0;
-  int error =
-      ReadRecords(CataloguePath, FileEntrySize, first, BlockRecords, block.Bytes.data(), got);
+  int error = ReadRecords(CataloguePath, FileEntrySize, first, records, block.Bytes.data(), got);
   if (error != DosOk && error != ErrFileNotFound) return error;
   block.First = first;
   block.Got = got;
-  block.Entries.assign(BlockRecords, std::nullopt);
+  block.Entries.assign(static_cast<size_t>(records), std::nullopt);
   return DosOk;
 }
 

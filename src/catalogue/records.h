@@ -78,8 +78,8 @@ void ReadFileEntry(int32_t n, FileEntry& destination);
 // A pass over the catalogue reads it a block of records at a time, in place of one open
 // and close per record. A block serves only the pass that read it; a pass that waits
 // between records (a page prompt) starts a new block after the wait, so what other
-// nodes wrote meanwhile is read. A record is decoded when it is first asked for: a page
-// shows a few of the block's.
+// nodes wrote meanwhile is read. A pass's first block is small and each next one larger,
+// and a record is decoded when it is first asked for: a page shows only a few.
 struct FileEntryBlock {
   int32_t First = 0;  // the record number of Entries[0]; 0 when nothing is read
   int32_t Got = 0;    // whole records read from First on
