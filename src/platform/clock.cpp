@@ -118,10 +118,15 @@ DosTime GetTime() {
           static_cast<uint8_t>(f.tm_sec), hundredths};
 }
 
-uint16_t BiosTicks() {
+uint16_t BiosTicksAtStart() {
   InterruptPoint();
-  WatchTicks();
   return static_cast<uint16_t>(TicksAt(MicrosSinceMidnight(ClockNowMicros())));
+}
+
+uint16_t BiosTicks() {
+  uint16_t ticks = BiosTicksAtStart();
+  WatchTicks();
+  return ticks;
 }
 
 int64_t MicrosToNextTick() {

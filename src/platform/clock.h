@@ -18,8 +18,12 @@ struct DosTime {
 DosDate GetDate();
 DosTime GetTime();
 
-// The low word of the 18.2 Hz tick count since midnight (0040:006Ch).
+// The low word of the 18.2 Hz tick count since midnight (0040:006Ch). The loop that
+// reads it is taken to wait on it: the next idle wait ends at the next tick.
 uint16_t BiosTicks();
+// The same word read where no loop waits on it (the start of a time limit), which leaves
+// the next idle wait as it is.
+uint16_t BiosTicksAtStart();
 
 // Milliseconds until the tick count next changes (0..55).
 int MillisToNextTick();

@@ -60,6 +60,11 @@ TEST_F(IdleOnTheHostClock, ALoopReadingTheTicksIsWokenAtTheNextTick) {
   EXPECT_NE(BiosTicks(), ticks);
 }
 
+TEST_F(IdleOnTheHostClock, TheStartOfATimeLimitDoesNotWakeAtTheNextTick) {
+  BiosTicksAtStart();
+  EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "more than five ticks";
+}
+
 // Two seconds ahead: reading the seconds asks for the next one, the loop for its
 // moment; nothing wakes it in between.
 TEST_F(IdleOnTheHostClock, AMomentAskedForEndsTheWaitNotBefore) {

@@ -10,7 +10,8 @@ struct TickBudget {
   uint16_t Last;
 };
 
-inline TickBudget StartTickBudget(int ticks) { return {ticks, BiosTicks()}; }
+// A budget just started has used nothing: no reason yet for a wait to end at the next tick.
+inline TickBudget StartTickBudget(int ticks) { return {ticks, BiosTicksAtStart()}; }
 
 // Reads the tick word once; true once the budget is used up.
 inline bool TickBudgetUsedUp(TickBudget& budget) {
