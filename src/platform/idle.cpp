@@ -21,13 +21,15 @@ struct IdleState {
   bool TickWatched = false;  // the tick count was read since the last wait
   int64_t WakeAt = -1;       // the earliest moment asked for that has not passed
   bool ChangeNoted = false;  // since the last wait
+  std::vector<pollfd> Polled;  // kept between waits, so that a wait allocates nothing
 };
 IdleState State;
 
 // Blocks up to timeoutMs (0: only looks) and tells whether a watched descriptor has
 // something to report.
 bool WaitForInput(int timeoutMs) {
-  std::vector<pollfd> fds;
+  std::vector<pollfd>& fds = State.Polled;
+  fds.clear();
   for (int fd : State.Watched) fds.push_back({fd, POLLIN, 0});
   for (int fd : State.WatchedOut) fds.push_back({fd, POLLOUT, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
