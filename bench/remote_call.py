@@ -13,7 +13,8 @@ it (the caller's line on the door's standard input and output, DOOR.SYS naming C
      answer takes), and the door's CPU time per page against the CPU time of writing
      the same bytes to a pty; then, in a second call under strace (its filter in the
      kernel, so that only the traced calls stop the door), the write system calls per
-     page on the caller's line and on the console, against one per frame;
+     page on the caller's line, on the console, and into the memory file ncurses writes
+     the console's frames to, against one per frame;
   4. key-to-echo latency at a LineInput (the file list's "Mark which file" question):
      the caller types 1 and Backspace in turn, the time until the whole echo ("1" or
      BS blank BS) has arrived; median and 99th percentile.
@@ -105,11 +106,13 @@ def traced_writes(binary, door_dir):
         call.to_menu()
         caller_fds = db.fds_on(call.pid, os.ttyname(call.caller.slave))
         console_fds = db.fds_on(call.pid, call.console_path)
+        # ncurses writes into a memory file that the door then writes to the console
+        memory_fds = db.fds_on(call.pid, "/memfd:console (deleted)")
         pages, _ = page_through(call)
         call.quit()
     finally:
         call.end()
-    counts = {"caller": [0, 0], "console": [0, 0]}  # writes, bytes
+    counts = {"caller": [0, 0], "console": [0, 0], "memory": [0, 0]}  # writes, bytes
     line_re = re.compile(r"^(\d+)\s+([0-9.]+) \w+\((\d+),.* = (\d+)$")
     with open(log) as f:
         for line in f:
@@ -119,7 +122,8 @@ def traced_writes(binary, door_dir):
             when, fd = float(m.group(2)), int(m.group(3))
             if not any(p[2] <= when <= p[3] for p in pages):
                 continue
-            side = "caller" if fd in caller_fds else "console" if fd in console_fds else None
+            side = ("caller" if fd in caller_fds else "console" if fd in console_fds
+                    else "memory" if fd in memory_fds else None)
             if side:
                 counts[side][0] += 1
                 counts[side][1] += int(m.group(4))
@@ -244,7 +248,8 @@ def rows(build, runs):
         print("write calls per page:    %s (strace)" % ", ".join(
             "%.1f of %.0f bytes on the %s" % (writes / n, size / max(writes, 1), side)
             for side, (writes, size) in (("caller's line", counts["caller"]),
-                                         ("console", counts["console"]))))
+                                         ("console", counts["console"]),
+                                         ("console's memory file (ncurses)", counts["memory"]))))
     else:
         print("write calls per page:    not counted (strace is not installed)")
     print("key-to-echo latency:     median %.2f ms, 99th percentile %.2f ms, max %.2f ms (%d keys)"
