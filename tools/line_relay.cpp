@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,31 +213,25 @@ int ExitCodeOf(int status) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-}  // namespace
-
-int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    std::fprintf(stderr, "no socket pair for the line relay: %s\n", std::strerror(errno));
-    return 127;
-  }
+// Starts the program on programFd with its standard error on a pipe of the relay's;
+// -1 when it could not be started.
+pid_t StartProgram(Relay& r, int programFd, const std::vector<std::string>& argv,
+                   sigset_t& waitMask) {
   int errors[2] = {-1, -1};
   if (pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;  // its errors straight on
-  sigset_t waitMask = CatchEndingSignals();
-  pid_t pid = Start(pair[1], errors[1], argv, waitMask);
-  close(pair[1]);  // the program's end is the program's alone: its exit ends the pair
+  waitMask = CatchEndingSignals();
+  pid_t pid = Start(programFd, errors[1], argv, waitMask);
   if (errors[1] >= 0) close(errors[1]);
-  if (pid < 0) {
-    close(pair[0]);
-    if (errors[0] >= 0) close(errors[0]);
-    return 127;
-  }
-  Relay r;
-  r.Line = LineEnd(lineFd);
-  r.Program = {pair[0], true, true};
-  r.Telnet = telnet;
-  r.Wire = TransferWire();
   r.Errors = errors[0];
+  if (pid < 0 && r.Errors >= 0) {
+    close(r.Errors);
+    r.Errors = -1;
+  }
+  return pid;
+}
+
+// Relays until the program has ended and what it wrote has gone on; its exit code.
+int Serve(Relay& r, pid_t pid, const sigset_t& waitMask) {
   bool signalled = false;
   while (!r.ProgramDone || r.Errors >= 0 || (!r.CallerGone && !r.ToCaller.empty())) {
     if (!signalled && (r.CallerGone || EndingSignal)) {
@@ -252,4 +247,58 @@ int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return ExitCodeOf(status);
+}
+
+// lrzsz's own cancel: ten CAN, then ten backspaces over them.
+const std::string CancelSequence = std::string(10, '\x18') + std::string(10, '\b');
+
+}  // namespace
+
+int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    std::fprintf(stderr, "no socket pair for the line relay: %s\n", std::strerror(errno));
+    return 127;
+  }
+  Relay r;
+  sigset_t waitMask;
+  pid_t pid = StartProgram(r, pair[1], argv, waitMask);
+  close(pair[1]);  // the program's end is the program's alone: its exit ends the pair
+  if (pid < 0) {
+    close(pair[0]);
+    return 127;
+  }
+  r.Line = LineEnd(lineFd);
+  r.Program = {pair[0], true, true};
+  r.Telnet = telnet;
+  r.Wire = TransferWire();
+  return Serve(r, pid, waitMask);
+}
+
+int RunHoldingLine(int lineFd, const std::vector<std::string>& argv) {
+  // Blocking, whatever the door's descriptor is; a socket cannot be opened again.
+  std::string path = "/proc/self/fd/" + std::to_string(lineFd);
+  int own = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) own = fcntl(lineFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    std::fprintf(stderr, "no descriptor of the line: %s\n", std::strerror(errno));
+    return 127;
+  }
+  termios modes;
+  bool terminal = tcgetattr(own, &modes) == 0;
+  Relay r;
+  r.ProgramDone = true;  // nothing to relay but its errors
+  sigset_t waitMask;
+  pid_t pid = StartProgram(r, own, argv, waitMask);
+  int code = pid < 0 ? 127 : Serve(r, pid, waitMask);
+  // A program ended by a signal leaves its own modes on the line.
+  if (terminal) tcsetattr(own, TCSANOW, &modes);
+  if (code != 0 && pid >= 0) {
+    // Its flush at its end may have thrown its cancel away before the caller read it:
+    // said again, never waiting on a caller who reads nothing.
+    fcntl(own, F_SETFL, fcntl(own, F_GETFL) | O_NONBLOCK);
+    (void)!write(own, CancelSequence.data(), CancelSequence.size());
+  }
+  close(own);
+  return code;
 }

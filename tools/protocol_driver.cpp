@@ -5,7 +5,6 @@
 // other end is said on standard error.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,17 +114,14 @@ int main(int argc, char** argv) {
   run.insert(run.end(), request.Options.begin(), request.Options.end());
   run.insert(run.end(), request.Files.begin(), request.Files.end());
   AnnounceRun(Tool, run);
-  // lrzsz talks on its standard input and output. A serial port it may hold itself;
-  // a socket or a pty it gets through the relay. Whether a socket speaks telnet only the
-  // door knows: a BBS may hand it raw bytes on one (its own telnet, a socket pair).
+  // lrzsz talks on its standard input and output: on a socket and to sz on a pty through
+  // the relay (line_relay.h); otherwise it holds the line itself. Whether a socket speaks
+  // telnet only the door knows: a BBS may hand it raw bytes on one (its own telnet, a
+  // socket pair).
   const char* kind = std::getenv("QUARRYBOX_LINE");
   bool telnet = kind && std::string(kind) == "telnet";
-  int code = S_ISSOCK(line.st_mode) || IsPtySlave(line)
-                 ? RunRelayed(CallerLine, telnet, run)
-                 : RunChild(run, [] {
-                     dup2(CallerLine, 0);
-                     dup2(CallerLine, 1);
-                   });
+  bool relayed = S_ISSOCK(line.st_mode) || (IsPtySlave(line) && request.Command == "sz");
+  int code = relayed ? RunRelayed(CallerLine, telnet, run) : RunHoldingLine(CallerLine, run);
   if (code != 0) ReportChildFailure(Tool, "transfer failed: " + request.Command, code);
   return code;
 }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -286,13 +287,21 @@ struct ToolAdapter : testing::Test {
   // that note their arguments; returns the exit code.
   int Run(const std::string& tool, const std::vector<std::string>& args, std::string& err,
           const std::string& path = "") {
+    Terminal line(true);
+    return Run(tool, args, err, path, line);
+  }
+
+  // The same on a line of the test's own; a fake's script in Fakes takes its place.
+  std::map<std::string, std::string> Fakes;
+  int Run(const std::string& tool, const std::vector<std::string>& args, std::string& err,
+          const std::string& path, Terminal& line) {
     fs::create_directory(dir.Path + "/bin");
     for (const char* fake : {"sz", "sb", "sx"}) {
       std::string file = dir.Path + "/bin/" + fake;
-      WriteTestFile(file, std::string("#!/bin/sh\necho ") + fake + " \"$@\" > ran.txt\nexit 7\n");
+      std::string script = std::string("#!/bin/sh\necho ") + fake + " \"$@\" > ran.txt\nexit 7\n";
+      WriteTestFile(file, Fakes.count(fake) ? Fakes[fake] : script);
       fs::permissions(file, fs::perms::owner_all);
     }
-    Terminal line(true);
     std::string errPath = dir.Path + "/err.txt";
     pid_t pid = fork();
     if (pid == 0) {
@@ -356,6 +365,37 @@ TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
               std::string::npos)
         << err;
   }
+}
+
+// sb holds a pty itself. One that dies with the line in its own modes, after a stream of
+// status lines: the modes are put back, the receiver is told the transfer is off, and
+// the sysop sees the last status line but not every one.
+TEST_F(ToolAdapter, SbHoldsAPtyAndLeavesItAsItWas) {
+  fs::create_directories(dir.Path + "/files/node1");
+  WriteTestFile(dir.Path + "/files/node1/A.ZIP", "x");
+  Fakes["sb"] =
+      "#!/bin/sh\n"
+      "if [ -t 0 ] && [ -t 1 ]; then echo holds > ran.txt; fi\n"
+      "stty 1200 -echo -icanon\n"
+      "i=0; while [ $i -lt 300 ]; do printf 'sent: %d\\r' $i >&2; i=$((i+1)); done\n"
+      "printf 'last block'\n"
+      "kill -9 $$\n";
+  Terminal line(true);
+  termios before{};
+  ASSERT_EQ(tcgetattr(line.Slave, &before), 0);
+  std::string err;
+  EXPECT_EQ(Run(Tool("dsz"), {"port", "1", "sb", "files\\node1\\A.ZIP"}, err, "", line), 137);
+  EXPECT_EQ(ReadTestFile(dir.Path + "/ran.txt"), "holds\n") << "on the line itself";
+  termios after{};
+  ASSERT_EQ(tcgetattr(line.Slave, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  line.Drain();
+  EXPECT_NE(line.Received.find("last block" + std::string(10, '\x18') + std::string(10, '\b')),
+            std::string::npos);
+  EXPECT_NE(err.find("sent: 299\r"), std::string::npos) << err;
+  EXPECT_EQ(err.find("sent: 150\r"), std::string::npos) << err;
+  EXPECT_NE(err.find("dsz: transfer failed: sb ended by signal 9"), std::string::npos) << err;
 }
 
 TEST_F(ToolAdapter, FailuresAreSaidAndNothingIsSent) {

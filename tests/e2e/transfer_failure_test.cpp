@@ -53,12 +53,26 @@ struct FailedTransfer : DownloadCall {
     return options;
   }
 
+  std::string Protocol = "ZModem";
+
   // From the main menu to the driver's run over the three files.
   void DownloadAll() {
     FillBasket();
     Continue(false);
     ASSERT_TRUE(door.WaitForCallerText("Sending marked file(s), prepare for download"));
-    ASSERT_TRUE(DriverRuns());
+    if (Protocol == "ZModem") {
+      ASSERT_TRUE(DriverRuns());
+    } else {
+      // sb says nothing before a receiver's "C", which it may throw away as it starts:
+      // asked for again, as a receiver does.
+      ASSERT_TRUE(door.WaitForSeen(DriverStarts));
+      bool sending = false;
+      for (int i = 0; i < 30 && !sending; ++i) {
+        door.TypeCaller("C");
+        sending = door.WaitForText("Sending: ", Millis{500});
+      }
+      ASSERT_TRUE(sending) << "sb never began";
+    }
   }
 
   // The sender's first header has reached the caller: sz has started and no longer
@@ -72,7 +86,7 @@ struct FailedTransfer : DownloadCall {
   std::vector<std::string> BatchFailureLog() {
     std::vector<std::string> lines = {"Error in transfer of :"};
     for (const TestFile& file : Files()) lines.push_back(std::string(23, ' ') + file.Name);
-    lines.push_back("Protocol ZModem");
+    lines.push_back("Protocol " + Protocol);
     return lines;
   }
 
@@ -323,6 +337,7 @@ TEST_F(FailedTransfer, AListingCutShortByAFullDiskIsNotOffered) {
 struct StopCase {
   const char* Name;
   int Signal;  // 0: the caller hangs up
+  const char* Protocol = "ZModem";  // sb holds a pty itself, sz is relayed
 };
 
 // Names the case in test listings, in place of its bytes.
@@ -345,6 +360,8 @@ struct StopMidDownload : FailedTransfer, testing::WithParamInterface<StopCase> {
 TEST_P(StopMidDownload, EndsTheDriverAtOnceLogsTheFailureAndRemovesTheStaging) {
   WriteCatalogue();
   ASSERT_TRUE(StartRemote(Options()));
+  Protocol = GetParam().Protocol;
+  if (Protocol == "YModem") ChooseProtocol("y", Protocol);
   DownloadAll();
   size_t before = door.Caller.Received.size();
   Stop();
@@ -364,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(, StopMidDownload,
                          testing::Values(StopCase{"Terminate", SIGTERM},
                                          StopCase{"Interrupt", SIGINT},
                                          StopCase{"Hangup", SIGHUP},
-                                         StopCase{"CallerHangsUp", 0}),
+                                         StopCase{"CallerHangsUp", 0},
+                                         StopCase{"YModemTerminate", SIGTERM, "YModem"},
+                                         StopCase{"YModemCallerHangsUp", 0, "YModem"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 using StopDuringShell = StopMidDownload;
