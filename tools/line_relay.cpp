@@ -249,9 +249,6 @@ int Serve(Relay& r, pid_t pid, const sigset_t& waitMask) {
   return ExitCodeOf(status);
 }
 
-// lrzsz's own cancel: ten CAN, then ten backspaces over them.
-const std::string CancelSequence = std::string(10, '\x18') + std::string(10, '\b');
-
 }  // namespace
 
 int RunRelayed(int lineFd, bool telnet, const std::vector<std::string>& argv) {
@@ -291,13 +288,11 @@ int RunHoldingLine(int lineFd, const std::vector<std::string>& argv) {
   sigset_t waitMask;
   pid_t pid = StartProgram(r, own, argv, waitMask);
   int code = pid < 0 ? 127 : Serve(r, pid, waitMask);
-  // A program ended by a signal leaves its own modes on the line.
-  if (terminal) tcsetattr(own, TCSANOW, &modes);
-  if (code != 0 && pid >= 0) {
-    // Its flush at its end may have thrown its cancel away before the caller read it:
-    // said again, never waiting on a caller who reads nothing.
-    fcntl(own, F_SETFL, fcntl(own, F_GETFL) | O_NONBLOCK);
-    (void)!write(own, CancelSequence.data(), CancelSequence.size());
+  if (terminal) {
+    // A program ended by a signal leaves its own modes; what the caller sent meanwhile
+    // was for the program.
+    tcsetattr(own, TCSANOW, &modes);
+    tcflush(own, TCIFLUSH);
   }
   close(own);
   return code;

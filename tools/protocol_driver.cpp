@@ -13,6 +13,7 @@
 
 #include "dos_args.h"
 #include "line_relay.h"
+#include "output_flush_guard.h"
 
 namespace {
 
@@ -114,13 +115,13 @@ int main(int argc, char** argv) {
   run.insert(run.end(), request.Options.begin(), request.Options.end());
   run.insert(run.end(), request.Files.begin(), request.Files.end());
   AnnounceRun(Tool, run);
-  // lrzsz talks on its standard input and output: on a socket and to sz on a pty through
-  // the relay (line_relay.h); otherwise it holds the line itself. Whether a socket speaks
-  // telnet only the door knows: a BBS may hand it raw bytes on one (its own telnet, a
-  // socket pair).
+  // lrzsz talks on its standard input and output. It holds a serial port or a pty
+  // itself, on a pty with its last flush made harmless; it gets a socket through the
+  // relay. Whether a socket speaks telnet only the door knows: a BBS may hand it raw
+  // bytes on one (its own telnet, a socket pair).
   const char* kind = std::getenv("QUARRYBOX_LINE");
   bool telnet = kind && std::string(kind) == "telnet";
-  bool relayed = S_ISSOCK(line.st_mode) || (IsPtySlave(line) && request.Command == "sz");
+  bool relayed = S_ISSOCK(line.st_mode) || (IsPtySlave(line) && !GuardOutputFlushes());
   int code = relayed ? RunRelayed(CallerLine, telnet, run) : RunHoldingLine(CallerLine, run);
   if (code != 0) ReportChildFailure(Tool, "transfer failed: " + request.Command, code);
   return code;

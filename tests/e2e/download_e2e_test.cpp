@@ -367,32 +367,31 @@ TEST_F(ToolAdapter, DosCommandLinesBecomeLrzszRuns) {
   }
 }
 
-// sb holds a pty itself. One that dies with the line in its own modes, after a stream of
-// status lines: the modes are put back, the receiver is told the transfer is off, and
-// the sysop sees the last status line but not every one.
+// sb holds a pty itself. One that flushes its terminal as lrzsz does and then dies with
+// the line in its own modes, after a stream of status lines: what it wrote reaches the
+// caller, the modes are put back, and the sysop sees the last status line but not
+// every one.
 TEST_F(ToolAdapter, SbHoldsAPtyAndLeavesItAsItWas) {
   fs::create_directories(dir.Path + "/files/node1");
   WriteTestFile(dir.Path + "/files/node1/A.ZIP", "x");
-  Fakes["sb"] =
-      "#!/bin/sh\n"
-      "if [ -t 0 ] && [ -t 1 ]; then echo holds > ran.txt; fi\n"
-      "stty 1200 -echo -icanon\n"
-      "i=0; while [ $i -lt 300 ]; do printf 'sent: %d\\r' $i >&2; i=$((i+1)); done\n"
-      "printf 'last block'\n"
-      "kill -9 $$\n";
+  Fakes["sb"] = std::string(
+                    "#!/bin/sh\n"
+                    "if [ -t 0 ] && [ -t 1 ]; then echo holds > ran.txt; fi\n"
+                    "stty 1200 -echo -icanon\n"
+                    "i=0; while [ $i -lt 300 ]; do printf 'sent: %d\\r' $i >&2; i=$((i+1)); done\n") +
+                FLUSH_LINE_BINARY + " 'last words'\nkill -9 $$\n";
   Terminal line(true);
   termios before{};
   ASSERT_EQ(tcgetattr(line.Slave, &before), 0);
   std::string err;
   EXPECT_EQ(Run(Tool("dsz"), {"port", "1", "sb", "files\\node1\\A.ZIP"}, err, "", line), 137);
   EXPECT_EQ(ReadTestFile(dir.Path + "/ran.txt"), "holds\n") << "on the line itself";
+  line.Drain();
+  EXPECT_NE(line.Received.find("last words"), std::string::npos) << "not flushed away";
   termios after{};
   ASSERT_EQ(tcgetattr(line.Slave, &after), 0);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
   EXPECT_EQ(after.c_lflag, before.c_lflag);
-  line.Drain();
-  EXPECT_NE(line.Received.find("last block" + std::string(10, '\x18') + std::string(10, '\b')),
-            std::string::npos);
   EXPECT_NE(err.find("sent: 299\r"), std::string::npos) << err;
   EXPECT_EQ(err.find("sent: 150\r"), std::string::npos) << err;
   EXPECT_NE(err.find("dsz: transfer failed: sb ended by signal 9"), std::string::npos) << err;
