@@ -22,6 +22,8 @@ namespace {
 // Reading a side stops while this much waits to be written to the other.
 constexpr size_t HighWater = 256 * 1024;
 constexpr size_t ChunkSize = 65536;
+// lrzsz's status lines of a quarter of a second on the fastest line, with room to spare.
+constexpr int ErrorsPipeSize = 1 << 20;
 
 // One end of the relay, read and written without blocking.
 struct End {
@@ -187,7 +189,10 @@ void FromProgram(Relay& r) {
 }
 
 void Pass(Relay& r, const sigset_t& waitMask) {
-  pollfd fds[3] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}, {r.Errors, POLLIN, 0}};
+  // While the throttle rests the errors wait in their pipe; its end still wakes us.
+  int64_t now = NowMs();
+  short errors = ProgressResting(r.Progress, now) ? 0 : POLLIN;
+  pollfd fds[3] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}, {r.Errors, errors, 0}};
   if (!r.CallerGone) {
     if (r.ToProgram.size() < HighWater && !r.ProgramDone) fds[0].events |= POLLIN;
     if (!r.ToCaller.empty()) fds[0].events |= POLLOUT;
@@ -196,8 +201,8 @@ void Pass(Relay& r, const sigset_t& waitMask) {
     if (r.ToCaller.size() < HighWater) fds[1].events |= POLLIN;
     if (!r.ToProgram.empty()) fds[1].events |= POLLOUT;
   }
-  // Blocks until a side can move, or a held status line's turn has come.
-  int64_t due = ProgressDueIn(r.Progress, NowMs());
+  // Blocks until a side can move, or the throttle's rest is over.
+  int64_t due = ProgressDueIn(r.Progress, now);
   timespec ts{due / 1000, long(due % 1000) * 1000000};
   if (ppoll(fds, 3, due >= 0 ? &ts : nullptr, &waitMask) < 0) return;
   if (!r.CallerGone && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller(r);
@@ -219,6 +224,8 @@ pid_t StartProgram(Relay& r, int programFd, const std::vector<std::string>& argv
                    sigset_t& waitMask) {
   int errors[2] = {-1, -1};
   if (pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;  // its errors straight on
+  // Room for what the program writes while the throttle rests.
+  if (errors[1] >= 0) fcntl(errors[1], F_SETPIPE_SZ, ErrorsPipeSize);
   waitMask = CatchEndingSignals();
   pid_t pid = Start(programFd, errors[1], argv, waitMask);
   if (errors[1] >= 0) close(errors[1]);

@@ -13,30 +13,31 @@ bool TurnCome(const ProgressThrottle& t, int64_t now) { return now - t.ShownAt >
 
 std::string ThrottleProgress(ProgressThrottle& t, std::string_view bytes, int64_t nowMs) {
   std::string out;
+  for (char c : bytes) {
+    t.Partial += c;
+    bool status = c == '\r';
+    if (!status && c != '\n' && t.Partial.size() < PartialLimit) continue;
+    if (status) {
+      t.Held = t.Partial;
+    } else {
+      out += t.Held;  // a line comes after the status it followed
+      out += t.Partial;
+      t.Held.clear();
+    }
+    t.Partial.clear();
+  }
   if (!t.Held.empty() && TurnCome(t, nowMs)) {
     out += t.Held;
     t.Held.clear();
     t.ShownAt = nowMs;
   }
-  for (char c : bytes) {
-    t.Partial += c;
-    bool status = c == '\r';
-    if (!status && c != '\n' && t.Partial.size() < PartialLimit) continue;
-    if (status && !TurnCome(t, nowMs)) {
-      t.Held = t.Partial;
-    } else {
-      if (!status) out += t.Held;  // a line comes after the status it followed
-      out += t.Partial;
-      t.Held.clear();
-      if (status) t.ShownAt = nowMs;
-    }
-    t.Partial.clear();
-  }
   return out;
 }
 
+bool ProgressResting(const ProgressThrottle& t, int64_t nowMs) { return !TurnCome(t, nowMs); }
+
 int64_t ProgressDueIn(const ProgressThrottle& t, int64_t nowMs) {
-  if (t.Held.empty()) return -1;
+  if (t.Held.empty() && TurnCome(t, nowMs)) return -1;
   return std::max<int64_t>(t.ShownAt + ProgressEveryMs - nowMs, 0);
 }
 
