@@ -115,13 +115,16 @@ int main(int argc, char** argv) {
   run.insert(run.end(), request.Options.begin(), request.Options.end());
   run.insert(run.end(), request.Files.begin(), request.Files.end());
   AnnounceRun(Tool, run);
-  // lrzsz talks on its standard input and output. It holds a serial port or a pty
-  // itself, on a pty with its last flush made harmless; it gets a socket through the
-  // relay. Whether a socket speaks telnet only the door knows: a BBS may hand it raw
-  // bytes on one (its own telnet, a socket pair).
+  // lrzsz talks on its standard input and output. sb and sx hold a serial port or a pty
+  // themselves, on a pty with their last flush made harmless: a block and its answer
+  // pass with no copy in between. sz streams, and goes faster through the relay's large
+  // buffers than on a pty's small queue; a socket is always relayed. Whether a socket
+  // speaks telnet only the door knows: a BBS may hand it raw bytes on one (its own
+  // telnet, a socket pair).
   const char* kind = std::getenv("QUARRYBOX_LINE");
   bool telnet = kind && std::string(kind) == "telnet";
-  bool relayed = S_ISSOCK(line.st_mode) || (IsPtySlave(line) && !GuardOutputFlushes());
+  bool relayed = S_ISSOCK(line.st_mode) ||
+                 (IsPtySlave(line) && (request.Command == "sz" || !GuardOutputFlushes()));
   int code = relayed ? RunRelayed(CallerLine, telnet, run) : RunHoldingLine(CallerLine, run);
   if (code != 0) ReportChildFailure(Tool, "transfer failed: " + request.Command, code);
   return code;
