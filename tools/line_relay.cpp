@@ -22,7 +22,12 @@ namespace {
 // Reading a side stops while this much waits to be written to the other.
 constexpr size_t HighWater = 256 * 1024;
 constexpr size_t ChunkSize = 65536;
-// lrzsz's status lines of a quarter of a second on the fastest line, with room to spare.
+// The errors of a program holding the line are read at most this often: in between,
+// lrzsz's status lines (two writes per YModem block) wait in their pipe and wake
+// nobody. Through the relay, resting them slowed ZModem down, so they are read as they
+// come there.
+constexpr int64_t ErrorsRestMs = 20;
+// Room for what comes meanwhile, many times over.
 constexpr int ErrorsPipeSize = 1 << 20;
 
 // One end of the relay, read and written without blocking.
@@ -119,6 +124,8 @@ struct Relay {
   std::string ToProgram, ToCaller;
   TelnetState Wire;
   int Errors = -1;  // the program's standard error, until its end
+  bool RestErrors = false;
+  int64_t ErrorsReadAt = -ErrorsRestMs;
   ProgressThrottle Progress;
 };
 
@@ -149,7 +156,9 @@ void FromErrors(Relay& r) {
     ShowErrors(FlushProgress(r.Progress));
     return;
   }
-  ShowErrors(ThrottleProgress(r.Progress, std::string_view(buffer, size_t(n)), NowMs()));
+  int64_t now = NowMs();
+  if (r.RestErrors && size_t(n) < sizeof buffer) r.ErrorsReadAt = now;  // else more waits
+  ShowErrors(ThrottleProgress(r.Progress, std::string_view(buffer, size_t(n)), now));
 }
 
 // The door settled the options at the call's start, binary both ways: the transfer's
@@ -189,9 +198,10 @@ void FromProgram(Relay& r) {
 }
 
 void Pass(Relay& r, const sigset_t& waitMask) {
-  // While the throttle rests the errors wait in their pipe; its end still wakes us.
+  // While the errors rest, only their pipe's end wakes us.
   int64_t now = NowMs();
-  short errors = ProgressResting(r.Progress, now) ? 0 : POLLIN;
+  int64_t rest = r.ErrorsReadAt + ErrorsRestMs - now;
+  short errors = rest > 0 ? 0 : POLLIN;
   pollfd fds[3] = {{r.Line.Fd, 0, 0}, {r.Program.Fd, 0, 0}, {r.Errors, errors, 0}};
   if (!r.CallerGone) {
     if (r.ToProgram.size() < HighWater && !r.ProgramDone) fds[0].events |= POLLIN;
@@ -201,8 +211,10 @@ void Pass(Relay& r, const sigset_t& waitMask) {
     if (r.ToCaller.size() < HighWater) fds[1].events |= POLLIN;
     if (!r.ToProgram.empty()) fds[1].events |= POLLOUT;
   }
-  // Blocks until a side can move, or the throttle's rest is over.
+  // Blocks until a side can move, the errors' rest is over or a held status line's
+  // turn has come.
   int64_t due = ProgressDueIn(r.Progress, now);
+  if (rest > 0 && (due < 0 || rest < due)) due = rest;
   timespec ts{due / 1000, long(due % 1000) * 1000000};
   if (ppoll(fds, 3, due >= 0 ? &ts : nullptr, &waitMask) < 0) return;
   if (!r.CallerGone && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller(r);
@@ -224,7 +236,6 @@ pid_t StartProgram(Relay& r, int programFd, const std::vector<std::string>& argv
                    sigset_t& waitMask) {
   int errors[2] = {-1, -1};
   if (pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;  // its errors straight on
-  // Room for what the program writes while the throttle rests.
   if (errors[1] >= 0) fcntl(errors[1], F_SETPIPE_SZ, ErrorsPipeSize);
   waitMask = CatchEndingSignals();
   pid_t pid = Start(programFd, errors[1], argv, waitMask);
@@ -292,6 +303,7 @@ int RunHoldingLine(int lineFd, const std::vector<std::string>& argv) {
   bool terminal = tcgetattr(own, &modes) == 0;
   Relay r;
   r.ProgramDone = true;  // nothing to relay but its errors
+  r.RestErrors = true;
   sigset_t waitMask;
   pid_t pid = StartProgram(r, own, argv, waitMask);
   int code = pid < 0 ? 127 : Serve(r, pid, waitMask);

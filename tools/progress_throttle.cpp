@@ -34,10 +34,8 @@ std::string ThrottleProgress(ProgressThrottle& t, std::string_view bytes, int64_
   return out;
 }
 
-bool ProgressResting(const ProgressThrottle& t, int64_t nowMs) { return !TurnCome(t, nowMs); }
-
 int64_t ProgressDueIn(const ProgressThrottle& t, int64_t nowMs) {
-  if (t.Held.empty() && TurnCome(t, nowMs)) return -1;
+  if (t.Held.empty()) return -1;
   return std::max<int64_t>(t.ShownAt + ProgressEveryMs - nowMs, 0);
 }
 

@@ -33,19 +33,17 @@ TEST(ProgressThrottle, StatusLinesPassAFewTimesASecondLinesAtOnceInOrder) {
   EXPECT_EQ(FlushProgress(throttle), "");
 }
 
-TEST(ProgressThrottle, RestsBetweenStatusLinesAndShowsTheNewestAtItsTurn) {
+TEST(ProgressThrottle, TheNewestStatusLineIsShownAtItsTurnAndLeftOversComeAtTheEnd) {
   ProgressThrottle throttle;
-  EXPECT_FALSE(ProgressResting(throttle, 0));
   EXPECT_EQ(ProgressDueIn(throttle, 0), -1);
   EXPECT_EQ(ThrottleProgress(throttle, "1\r2\r3", 10), "2\r") << "the newest complete one";
-  EXPECT_TRUE(ProgressResting(throttle, 60));
-  EXPECT_EQ(ProgressDueIn(throttle, 60), ProgressEveryMs - 50);
+  EXPECT_EQ(ProgressDueIn(throttle, 60), -1);
   EXPECT_EQ(ThrottleProgress(throttle, "\r4\r", 100), "") << "held for its turn";
+  EXPECT_EQ(ProgressDueIn(throttle, 110), ProgressEveryMs - 100);
   EXPECT_EQ(ProgressDueIn(throttle, 400), 0);
   EXPECT_EQ(ThrottleProgress(throttle, "", 400), "4\r");
   EXPECT_EQ(ThrottleProgress(throttle, "5\r6", 410), "");
   EXPECT_EQ(FlushProgress(throttle), "5\r6");
-  EXPECT_FALSE(ProgressResting(throttle, 650));
   EXPECT_EQ(ProgressDueIn(throttle, 650), -1);
   std::string endless(10000, 'x');  // no line end at all: it still passes, in pieces
   EXPECT_EQ(ThrottleProgress(throttle, endless, 700).size() + FlushProgress(throttle).size(),
