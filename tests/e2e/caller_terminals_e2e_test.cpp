@@ -163,14 +163,19 @@ TEST_F(CallerCharset, ASettingItDoesNotKnowEndsTheCallSayingSo) {
   EXPECT_EQ(door.Caller.Received.find("\x1b[6n"), std::string::npos);
 }
 
+// From the logo to the sysop's chat, split in two panes as for a caller with colour.
+bool ToSplitChat(Door& call) {
+  if (!call.WaitForCallerText(PauseText)) return false;
+  call.TypeCaller(" ");
+  if (!call.WaitForText(MenuPrompt)) return false;
+  call.Type(Key::F10);
+  return call.WaitForCallerText("[ Chat Mode ]");
+}
+
 TEST_F(CallerCharset, AnAccentedLetterTypedInUtf8ReachesTheChatAsCodePage437) {
   door.Caller.Cp437 = false;
   ASSERT_TRUE(StartCall(door));
-  ASSERT_TRUE(door.WaitForCallerText(PauseText));
-  door.TypeCaller(" ");
-  ASSERT_TRUE(door.WaitForText(MenuPrompt));
-  door.Type(Key::F10);
-  ASSERT_TRUE(door.WaitForCallerText("[ Chat Mode ]"));
+  ASSERT_TRUE(ToSplitChat(door));
   door.TypeCaller("Café");
   ASSERT_TRUE(door.WaitForText("Café"));
   EXPECT_EQ(door.Console.Cp437At(4, 12), 0x82);
@@ -216,11 +221,7 @@ TEST_F(CallerCharset, ASilentTerminalCostsTwoSecondsOnceAndAHangUpEndsTheWait) {
 TEST_F(CallerCharset, ALateAnswerInPiecesIsNoTyping) {
   Silence(door.Caller);
   ASSERT_TRUE(StartCall(door));
-  ASSERT_TRUE(door.WaitForCallerText(PauseText));
-  door.TypeCaller(" ");
-  ASSERT_TRUE(door.WaitForText(MenuPrompt));
-  door.Type(Key::F10);
-  ASSERT_TRUE(door.WaitForCallerText("[ Chat Mode ]"));
+  ASSERT_TRUE(ToSplitChat(door));
   size_t chatStart = door.Caller.Received.size();
   door.TypeCaller("\x1b[24");
   std::this_thread::sleep_for(Millis{30});  // the second piece comes on its own

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
@@ -118,30 +119,29 @@ TEST_F(TextFileTest, AppendAddsBehindTheTextAndItsCtrlZ) {
   EXPECT_EQ(Text.File.Fd, -1);
 }
 
-// Two nodes logging at the same moment: each one's lines go behind the other's.
+// Two nodes logging at the same moment, also the first call of all (one creates the log,
+// the other appends): each one's lines go behind the other's, none truncates them.
 TEST_F(TextFileTest, AppendsOpenAtOnceKeepEachOthersLines) {
-  MakeFile("activity.log", "a\r\n");
-  TextFile other;
-  ASSERT_EQ(TextAppend("ACTIVITY.LOG", Text), DosOk);
-  ASSERT_EQ(TextAppend("ACTIVITY.LOG", other), DosOk);
-  EXPECT_EQ(TextWriteLine(Text, "first"), DosOk);
-  EXPECT_EQ(TextClose(Text), DosOk);
-  EXPECT_EQ(TextWriteLine(other, "second"), DosOk);
-  EXPECT_EQ(TextClose(other), DosOk);
-  EXPECT_EQ(ReadFile("activity.log"), "a\r\nfirst\r\nsecond\r\n");
-}
-
-// Two nodes logging the first call of all at the same moment: one creates the log, the
-// other appends, and neither truncates the other's lines.
-TEST_F(TextFileTest, AppendOrCreateOpenAtOnceOnAMissingFileKeepsBothLines) {
-  TextFile other;
-  ASSERT_EQ(TextAppendOrCreate("activity.log", Text), DosOk);
-  ASSERT_EQ(TextAppendOrCreate("ACTIVITY.LOG", other), DosOk);
-  EXPECT_EQ(TextWriteLine(other, "second"), DosOk);
-  EXPECT_EQ(TextClose(other), DosOk);
-  EXPECT_EQ(TextWriteLine(Text, "first"), DosOk);
-  EXPECT_EQ(TextClose(Text), DosOk);
-  EXPECT_EQ(ReadFile("activity.log"), "second\r\nfirst\r\n");
+  struct Case {
+    const char* Name;
+    int (*Open)(const std::string&, TextFile&);
+    const char* Before;  // the log as it stands, or null for none
+  };
+  for (Case c : {Case{"append", TextAppend, "a\r\n"},
+                 Case{"append or create, missing", TextAppendOrCreate, nullptr}}) {
+    SCOPED_TRACE(c.Name);
+    std::remove((Dir + "/activity.log").c_str());
+    if (c.Before) MakeFile("activity.log", c.Before);
+    TextFile other;
+    ASSERT_EQ(c.Open("activity.log", Text), DosOk);
+    ASSERT_EQ(c.Open("ACTIVITY.LOG", other), DosOk);
+    EXPECT_EQ(TextWriteLine(Text, "first"), DosOk);
+    EXPECT_EQ(TextClose(Text), DosOk);
+    EXPECT_EQ(TextWriteLine(other, "second"), DosOk);
+    EXPECT_EQ(TextClose(other), DosOk);
+    EXPECT_EQ(ReadFile("activity.log"), std::string(c.Before ? c.Before : "") +
+                                            "first\r\nsecond\r\n");
+  }
 }
 
 TEST_F(TextFileTest, FullDiskIsReportedAtWriteOrClose) {
