@@ -15,12 +15,6 @@ bool ControlOrBlank(char c) {
   return u <= ' ' || u == 127;
 }
 
-int32_t FileOnlineSize(const std::string& fileName) {
-  int32_t size = 0;
-  if (!PlainFileName(fileName)) return -1;
-  return DosReadableSize("files\\" + fileName, size) == DosOk ? size : -1;
-}
-
 }  // namespace
 
 bool PlainFileName(const std::string& name) {
@@ -29,6 +23,12 @@ bool PlainFileName(const std::string& name) {
   for (char c : name)
     if (ControlOrBlank(c)) return false;
   return true;
+}
+
+int32_t FileOnlineSize(const std::string& fileName) {
+  int32_t size = 0;
+  if (!PlainFileName(fileName)) return -1;
+  return DosReadableSize("files\\" + fileName, size) == DosOk ? size : -1;
 }
 
 // What an open to read would say, not a directory search: a link to nowhere or a file

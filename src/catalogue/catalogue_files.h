@@ -16,10 +16,13 @@ bool PlainFileName(const std::string& name);
 // directory, a pipe, a link to nowhere, not readable).
 bool FileOffline(const std::string& fileName);
 bool EntryOffline(const FileEntry& entry);
+// The size of "files\" + name, or -1 when it is offline. A name found as it is spelled
+// or in lower case costs a look or two, and reads no listing of "files".
+int32_t FileOnlineSize(const std::string& fileName);
 
-// The entries' files looked up many at a time, for a pass over the whole catalogue or a
-// page of it: "files" is read once, when the lookup begins, and each entry then costs
-// one look. The size of the entry's file, or -1 when it is offline.
+// The entries' files looked up many at a time, for a pass over the whole catalogue:
+// "files" is read once, when the lookup begins, and each entry then costs one look. The
+// size of the entry's file, or -1 when it is offline.
 struct EntryFileLookup {
   DosDirLookup Files;
 };

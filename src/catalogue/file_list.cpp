@@ -62,10 +62,12 @@ void StartPage() {
   ListPage.PageEntries.clear();
 }
 
-void NumberEntry(const EntryFileLookup& files, const FileEntry& entry) {
+// A page looks its few entries up one by one: one listing of "files" would read all of
+// it again after every change there, for a dozen names.
+void NumberEntry(const FileEntry& entry) {
   ++ListPage.PageCounter;
   ListPage.PageEntries.push_back(entry);
-  WriteEntryLines(entry, ListPage.PageCounter, OnlineSize(files, entry));
+  WriteEntryLines(entry, ListPage.PageCounter, FileOnlineSize(entry.FileName));
 }
 
 std::string LabelText(int number) {
@@ -120,10 +122,9 @@ void ShowPage(int32_t first, int32_t last) {
   ListHeader();
   StartPage();
   FileEntryBlock block;
-  EntryFileLookup files = BeginEntryFileLookup();
   for (int32_t r = first; r <= last; ++r) {
     const FileEntry& entry = BlockFileEntry(block, r);
-    if (VisibleEntry(entry)) NumberEntry(files, entry);
+    if (VisibleEntry(entry)) NumberEntry(entry);
   }
   ColorDarkGray();
   DoorWriteLn(Rules(79));
@@ -139,21 +140,18 @@ void ShowFileList(MarkStep markFromList) {
   ListPage.PageStart = 1;
   const int32_t count = Records.FileCount;
   FileEntryBlock block;
-  EntryFileLookup files = BeginEntryFileLookup();
   for (int32_t r = 1; r <= count; ++r) {
     const FileEntry& entry = BlockFileEntry(block, r);
     if (VisibleEntry(entry)) {
       if (ListPage.PageCounter == 0) ListPage.PageStart = r;
-      NumberEntry(files, entry);
+      NumberEntry(entry);
     }
     if (WhereY() <= 14) continue;
     ListPage.PageEnd = r;
     ColorDarkGray();
     DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
-    // The caller may have waited long at the prompt.
-    block = FileEntryBlock{};
-    files = BeginEntryFileLookup();
+    block = FileEntryBlock{};  // the caller may have waited long at the prompt
     StartPage();
     ListPage.PageStart = r + 1;
   }

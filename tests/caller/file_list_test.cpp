@@ -111,7 +111,7 @@ TEST_F(FileList, EntryLineColumns) {
     entry.Marked = true;
     PutFileEntry(entry);
     if (c.Marked) MarkForCaller(entry);
-    WriteEntryLines(entry, c.Number, OnlineSize(BeginEntryFileLookup(), entry));
+    WriteEntryLines(entry, c.Number, FileOnlineSize(entry.FileName));
     EXPECT_EQ(Row(1), c.Expected);
     EXPECT_EQ(Row(2), "");
     EXPECT_EQ(WhereY(), 2);
@@ -127,7 +127,7 @@ TEST_F(FileList, EntryLineColours) {
   entry.Desc[0] = "A game";
   PutFileEntry(entry);
   MarkForCaller(entry);
-  WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
+  WriteEntryLines(entry, 1, FileOnlineSize(entry.FileName));
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x84);   // blinking red mark
   EXPECT_EQ(ScreenAttrAt(2, 1), 0x0F);   // label
   EXPECT_EQ(ScreenAttrAt(7, 1), 0x03);   // name
@@ -143,7 +143,7 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
   entry.Desc[0] = "one";
   entry.Desc[2] = "three";
   entry.Desc[9] = "ten";
-  WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
+  WriteEntryLines(entry, 1, FileOnlineSize(entry.FileName));
   const std::string indent(33, ' ');
   EXPECT_EQ(Row(1).substr(33), "one");
   EXPECT_EQ(Row(2), indent + "three");
@@ -155,7 +155,7 @@ TEST_F(FileList, LaterDescriptionLinesSkipEmptyOnesAndGifsGetTheirInfo) {
     WriteTestFile("files/SHORT.GIF", GifHeader(320, 200, 0xF7).substr(0, 12));
     ResetLocalScreen();
     entry.FileName = name;
-    WriteEntryLines(entry, 1, OnlineSize(BeginEntryFileLookup(), entry));
+    WriteEntryLines(entry, 1, FileOnlineSize(entry.FileName));
     EXPECT_EQ(Row(4), "") << name;
   }
 }
