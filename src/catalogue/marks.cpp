@@ -26,12 +26,8 @@ int WriteMarksFile() {
     DosFile file;
     int error = DosOpen(MarksPath, AccessReadWrite, file);
     if (error == ErrFileNotFound) error = DosCreate(MarksPath, file);
-    if (error != DosOk) return error;
-    uint32_t done = 0;
-    error = DosWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()), done);
-    if (error == DosOk) error = DosTruncate(file);
-    int closeError = DosClose(file);
-    return error != DosOk ? error : closeError;
+    return error != DosOk ? error
+                          : WriteAndClose(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
   });
 }
 

@@ -61,6 +61,7 @@ void ResetRecords() { Records = RecordsState{}; }
 int WriteAndClose(DosFile& file, const void* bytes, uint32_t size) {
   uint32_t done = 0;
   int error = DosWrite(file, bytes, size, done);
+  if (error == DosOk) error = DosTruncate(file);
   int closeError = DosClose(file);
   return error != DosOk ? error : closeError;
 }

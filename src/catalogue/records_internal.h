@@ -15,7 +15,8 @@ extern const char* const MarksPath;      // "data\Stats3.Dat"
 // waiting by a door that has stopped.
 int HoldingBusyLock(const char* path, const std::function<int()>& work);
 
-// Writes the bytes to a file just opened and closes it; the first error met.
+// Writes the bytes to a file just opened, cuts off whatever it held after them and closes
+// it; the first error met.
 int WriteAndClose(DosFile& file, const void* bytes, uint32_t size);
 
 // ReadFileEntry and its write, returning the DOS error rather than stopping.
