@@ -105,6 +105,12 @@ void AddWaitStep(void (*step)()) {
     State.WaitSteps.push_back(step);
 }
 
+void AddFirstWaitStep(void (*step)()) {
+  auto& steps = State.WaitSteps;
+  steps.erase(std::remove(steps.begin(), steps.end(), step), steps.end());
+  steps.insert(steps.begin(), step);
+}
+
 void WatchTicks() { State.TickWatched = true; }
 
 void NoteOutsideChange() { State.ChangeNoted = true; }

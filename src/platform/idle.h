@@ -31,8 +31,12 @@ void UnwatchInput(int fd);
 void WatchOutput(int fd);
 void UnwatchOutput(int fd);
 
-// Work done just before an idle wait blocks: writing out the lines' collected output.
+// Work done just before an idle wait blocks: writing out the lines' collected output,
+// drawing the local screen. Steps run in the order they were added; AddFirstWaitStep
+// puts one ahead of all those added so far (the lines' output, so that the caller's
+// bytes never wait while the local screen is drawn).
 void AddWaitStep(void (*step)());
+void AddFirstWaitStep(void (*step)());
 
 // Work done at every interrupt point: rendering the local screen, servicing the lines.
 // Steps are called in the order they were added.

@@ -178,8 +178,9 @@ TEST_F(ChatCall, LineChatForATerminalThatDoesNotAnswer) {
   door.Type(Esc);
   ASSERT_TRUE(door.WaitForCallerText("Chat mode ended.........."));
   ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
-  ASSERT_TRUE(door.WaitUntil([&] { return !door.Console.Contains("Chat mode ended"); }));
-  EXPECT_TRUE(door.Console.Contains(MenuPrompt));
+  ASSERT_TRUE(door.WaitUntil([&] {
+    return !door.Console.Contains("Chat mode ended") && door.Console.Contains(MenuPrompt);
+  }));
   door.TypeCaller("q");
   ASSERT_TRUE(door.WaitForExit());
 }
@@ -207,7 +208,7 @@ TEST_F(ChatCall, DosShellOnTheSysopsConsole) {
   EXPECT_FALSE(door.Caller.Contains("Total Download Bytes"));
   door.Type("exit\r");
   ASSERT_TRUE(door.WaitForCallerText(" Total Download Bytes : [0]"));
-  EXPECT_TRUE(door.Console.Contains(" Total Download Bytes : [0]"));
+  EXPECT_TRUE(door.WaitForText(" Total Download Bytes : [0]"));
 }
 
 }  // namespace

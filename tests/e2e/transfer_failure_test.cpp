@@ -306,8 +306,10 @@ TEST_F(FailedTransfer, AListingThatCannotBePackedIsNotOffered) {
   ASSERT_TRUE(StartRemote(options));
   Keys("x");
   ASSERT_TRUE(door.WaitForCallerText("Error Zipping Filelist!  Notify Sysop!"));
-  ASSERT_TRUE(WaitFor(MenuPrompt));
-  EXPECT_TRUE(door.Console.Seen("pkzip: Info-ZIP zip not found"));
+  // Back at the menu: the caller's screen, cleared for the listing, says so; the
+  // sysop's may still show the menu from before.
+  ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
+  EXPECT_TRUE(door.WaitForSeen("pkzip: Info-ZIP zip not found"));
   EXPECT_FALSE(CallerWasSent("Send using"));
   EXPECT_EQ(LogAfterEntry(), (std::vector<std::string>{"Error on ZIP'ing QBOXALL.LST"}));
   EXPECT_FALSE(Exists(At("node1")));
@@ -324,8 +326,10 @@ TEST_F(FailedTransfer, AListingCutShortByAFullDiskIsNotOffered) {
   ASSERT_TRUE(StartRemote(options));
   Keys("x");
   ASSERT_TRUE(door.WaitForCallerText("Error Zipping Filelist!  Notify Sysop!"));
-  ASSERT_TRUE(WaitFor(MenuPrompt));
-  EXPECT_TRUE(door.Console.Seen("Listing incomplete: "));
+  // Back at the menu: the caller's screen, cleared for the listing, says so; the
+  // sysop's may still show the menu from before.
+  ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
+  EXPECT_TRUE(door.WaitForSeen("Listing incomplete: "));
   EXPECT_FALSE(CallerWasSent("Zipping Successful!"));
   EXPECT_FALSE(CallerWasSent("Send using"));
   EXPECT_EQ(LogAfterEntry(), (std::vector<std::string>{"Error on ZIP'ing QBOXALL.LST"}));

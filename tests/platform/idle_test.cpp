@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
@@ -99,6 +100,21 @@ TEST_F(IdleOnTheHostClock, AResizeSignalIsNotedOnceAndWaitsSleepAfterIt) {
   EXPECT_TRUE(TakeResizeSignal());
   EXPECT_FALSE(TakeResizeSignal());
   EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250});
+}
+
+// The lines' output goes out ahead of the local screen's drawing, though the screen
+// started first: the caller does not wait for the sysop's terminal.
+std::string StepsRun;
+void DrawStep() { StepsRun += 'd'; }
+void SendStep() { StepsRun += 's'; }
+
+TEST_F(IdleOnTheHostClock, AStepAddedFirstRunsAheadOfThoseAddedBefore) {
+  AddWaitStep(DrawStep);
+  AddFirstWaitStep(SendStep);
+  AddFirstWaitStep(SendStep);  // once only, still first
+  StepsRun.clear();
+  IdleFor(0);
+  EXPECT_EQ(StepsRun, "sd");
 }
 
 TEST_F(IdleOnTheHostClock, DelayWaitsItsTimeWithoutATickToWakeIt) {

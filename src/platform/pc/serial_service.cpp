@@ -140,7 +140,7 @@ bool SerialServiceStarted = false;
 void RegisterSerialService() {
   SerialServiceStarted = true;
   AddInterruptPointStep(ServiceComPorts);
-  AddWaitStep(WriteOutBeforeWait);
+  AddFirstWaitStep(WriteOutBeforeWait);  // ahead of the local screen's drawing
   std::atexit(CloseLines);  // an end that does not pass through Halt
 }
 
