@@ -23,12 +23,17 @@ struct ConsoleChoice {
 };
 ConsoleChoice Choice;
 
+dev_t CharacterDevice(const struct stat& st) { return S_ISCHR(st.st_mode) ? st.st_rdev : 0; }
+
 dev_t TerminalAt(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
+  return stat(path.c_str(), &st) == 0 ? CharacterDevice(st) : 0;
 }
 
-dev_t TerminalOf(int fd) { return TerminalAt("/proc/self/fd/" + std::to_string(fd)); }
+dev_t TerminalOf(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? CharacterDevice(st) : 0;
+}
 
 // /dev/tty itself tells nothing of the device behind it; the process's status does.
 dev_t ControllingTerminal() {
