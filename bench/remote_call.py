@@ -4,7 +4,8 @@ it (the caller's line on the door's standard input and output, DOOR.SYS naming C
 38400 with colour), the sysop's console on a pty of its own:
 
   1. start to logo: from the door's start to its logo's pause on the caller's screen,
-     against cat writing the same bytes to the same kind of pty, in turn, RUNS times;
+     with the sysop's console and without one (as many BBSes run a door), against cat
+     writing the same bytes to the same kind of pty, in turn, RUNS times;
   2. CPU time of the door waiting 10 s at the main menu, which must stay under 1% of
      one core, and its wake-ups, against the one a minute the status line's minute
      needs;
@@ -162,10 +163,10 @@ def echo_latency(call, keys):
     return times
 
 
-def start_to_logo(binary, door_dir):
+def start_to_logo(binary, door_dir, console=True):
     """Seconds from the door's start to its logo's pause at the caller, and the bytes
     the caller had by then."""
-    call = db.Door(binary, door_dir)
+    call = db.Door(binary, door_dir, console=console)
     try:
         call.wait_caller([b"PAUSE"], 0)
         return time.monotonic() - call.started, call.caller.data
@@ -206,8 +207,9 @@ def rows(build, runs):
             logo.append(data)
             return took
 
-        door_logos, cat_logos = db.alternate(
-            runs, door_logo, lambda: cat_to_pty(logo[-1], door_dir))
+        door_logos, headless_logos, cat_logos = db.alternate(
+            runs, door_logo, lambda: start_to_logo(binary, door_dir, console=False)[0],
+            lambda: cat_to_pty(logo[-1], door_dir))
         call = db.Door(binary, door_dir)
         try:
             call.to_menu()
@@ -226,9 +228,9 @@ def rows(build, runs):
     sizes = [len(p[0]) for p in pages]
     floor_cpu = write_cpu([p[0] for p in pages])
     print("door:                    %s" % binary)
-    print("start to logo:           door %s ms, cat %s ms"
-          % (" ".join("%.1f" % (1000 * t) for t in door_logos),
-             " ".join("%.1f" % (1000 * t) for t in cat_logos)))
+    print("start to logo:           door %s ms, without a console %s ms, cat %s ms"
+          % tuple(" ".join("%.1f" % (1000 * t) for t in times)
+                  for times in (door_logos, headless_logos, cat_logos)))
     print("CPU idle at the menu:    %.3f s in %.1f s = %.2f%% of one core (limit %.0f%%)"
           % (used, waited, percent, CPU_LIMIT_PERCENT))
     if ran is not None:
@@ -262,11 +264,14 @@ def rows(build, runs):
     if code != 0:
         print("FAIL: the door ended with exit code %d" % code)
 
-    ratios = [d / c for d, c in zip(door_logos, cat_logos)]
-    result = [db.Row("start to logo on the caller's screen",
-                     "%.1f ms" % (1000 * db.median(door_logos)),
-                     "%.1f ms (cat of the same bytes)" % (1000 * db.median(cat_logos)),
-                     db.ratio_text(db.median(ratios)), "<= 4 ms")]
+    def logo_row(measure, times):
+        ratios = [d / c for d, c in zip(times, cat_logos)]
+        return db.Row(measure, "%.1f ms" % (1000 * db.median(times)),
+                      "%.1f ms (cat of the same bytes)" % (1000 * db.median(cat_logos)),
+                      db.ratio_text(db.median(ratios)), "<= 4 ms")
+
+    result = [logo_row("start to logo on the caller's screen", door_logos),
+              logo_row("start to logo, no sysop console", headless_logos)]
     if page_cpu is not None:
         door, floor = page_cpu / len(pages), floor_cpu / len(pages)
         result.append(db.Row("CPU per file-list page (%d bytes; whole door, console on a pty)"
