@@ -1,11 +1,12 @@
 // Which terminal is the sysop's screen. It must never be the caller's line: under BBS
 // software the door's controlling terminal is often the caller's pty, and a sysop's
 // screen drawn there would reach the caller.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,25 @@ dev_t TerminalOf(int fd) {
   return fstat(fd, &st) == 0 ? CharacterDevice(st) : 0;
 }
 
+// The process's status line, read in one call as the kernel makes it up whole.
+std::string ProcessStatus() {
+  int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[4096];
+  ssize_t n = read(fd, text, sizeof text);
+  close(fd);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
 // /dev/tty itself tells nothing of the device behind it; the process's status does.
 dev_t ControllingTerminal() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string stat = ProcessStatus();
   size_t name = stat.rfind(')');
   if (name == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(name + 1));
-  std::string state;
-  long parent = 0, group = 0, session = 0;
+  // After the name: state, parent, group, session, then the terminal.
   unsigned long tty = 0;
-  if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0) return 0;
+  if (std::sscanf(stat.c_str() + name + 1, " %*s %*d %*d %*d %lu", &tty) != 1 || tty == 0)
+    return 0;
   // Major in bits 8..19, minor in bits 0..7 and 20..31.
   return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
 }
