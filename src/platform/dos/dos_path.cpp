@@ -120,8 +120,14 @@ int ResolveDosPath(const std::string& dosPath, std::string& hostPath) {
       if (int err = ClimbUp(path)) return err;
       continue;
     }
-    path.Parts.push_back(ResolveDosName(HostText(path), part));
     bool last = i + 1 == parts.size();
+    std::string dir = HostText(path);
+    // A directory on the way under its own spelling, the usual case, costs one look.
+    if (!last && IsDirectory(Join(dir, part))) {
+      path.Parts.push_back(part);
+      continue;
+    }
+    path.Parts.push_back(ResolveDosName(dir, part));
     if (!last && !IsDirectory(HostText(path))) return ErrPathNotFound;
   }
   hostPath = HostText(path);
