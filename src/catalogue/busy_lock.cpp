@@ -3,11 +3,13 @@
 #include "catalogue/busy_lock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_stamp.h"
 #include "platform/dos/dos_watch.h"
 #include "platform/halt.h"
@@ -23,35 +25,54 @@ constexpr int64_t StaleAfterMs = 5000;
 // How often a waiting node looks again when nothing wakes it sooner.
 constexpr int LookEveryMs = 5;
 
-// Set once by the program: what the caller is told while another node holds the flag.
 struct BusyLockState {
+  // Set once by the program: what the caller is told while another node holds the flag.
   void (*Notice)(const std::string& dataFileName) = nullptr;
+  // The host path of the flag this node made, until it gives it back.
+  std::string Held;
 };
 BusyLockState Busy;
 
+// Where the flag stands now, under whatever letter case another program gave it; else
+// where this node makes it. The one look through "data" of a take.
+std::string FindFlag() {
+  std::string host;
+  if (int error = ResolveDosPath(BusyLock, host)) RunError(NoteDosError(error, BusyLock, ENOENT));
+  return host;
+}
+
+// The flag under its own spelling, in the directory where host is.
+std::string OwnSpelling(const std::string& host) {
+  std::string name = BusyLock;
+  return host.substr(0, host.rfind('/') + 1) + name.substr(name.rfind('/') + 1);
+}
+
 // Another node may have removed the flag since it was seen, or data with it; gone is
 // what was wanted.
-void EraseFlag() {
-  int error = DosErase(BusyLock);
+void EraseFlag(const std::string& host) {
+  int error = HostErase(host);
   if (error != ErrFileNotFound && error != ErrPathNotFound) CheckDos(error);
 }
 
 // Only the flag that was judged stale: one another node has put in its place since is
 // that node's.
-void EraseIfStill(const DosFileStamp& stale) {
+void EraseIfStill(const std::string& host, const DosFileStamp& stale) {
   DosFileStamp now;
-  if (DosGetStamp(BusyLock, now) == DosOk && now == stale) EraseFlag();
+  if (HostGetStamp(host, now) == DosOk && now == stale) EraseFlag(host);
 }
 
-bool TakeFlag() {
+// Every node makes the flag under its own spelling, so that one creation decides between
+// two nodes that both find it free.
+bool TakeFlag(const std::string& own) {
   DosFile flag;
-  int error = DosCreateNew(BusyLock, flag);
+  int error = HostCreateNew(own, flag);
   if (error == ErrFileExists) return false;
   if (error != DosOk) RunError(error);
   static const std::string Line = "BUSY BUSY BUSY\r\n";
   uint32_t done = 0;
   CheckDos(DosWrite(flag, Line.data(), static_cast<uint32_t>(Line.size()), done));
   CheckDos(DosClose(flag));
+  Busy.Held = own;
   return true;
 }
 
@@ -66,22 +87,25 @@ struct StandingFlag {
 // Waits, woken as soon as an entry of "data" goes, until the flag can be taken; a flag
 // that stands for the whole stale time is taken over. A wake-up goes straight to the
 // take; the removals seen are forgotten only after it failed and before the flag is
-// looked at, so one that comes after that look still ends the next wait.
-void QueueForFlag() {
+// looked at, so one that comes after that look still ends the next wait. A flag under
+// the own spelling is waited for at its path, and taken there in one step when it goes;
+// one under another spelling is looked for anew after every wait.
+void QueueForFlag(std::string at, const std::string& own) {
   DosWatchDir("data");
   StandingFlag standing;
-  while (!TakeFlag()) {
+  while (at != own || !TakeFlag(own)) {
     DosWatchClear();
     DosFileStamp stamp;
-    if (DosGetStamp(BusyLock, stamp) != DosOk) continue;  // gone since: taken at once
-    int64_t now = MonotonicMillis();
-    if (!standing.Seen || !(stamp == standing.Stamp)) standing = {true, stamp, now};
-    int64_t left = StaleAfterMs - (now - standing.SinceMs);
-    if (left <= 0) {
-      EraseIfStill(stamp);
-      continue;
+    if (HostGetStamp(at, stamp) == DosOk) {
+      int64_t now = MonotonicMillis();
+      if (!standing.Seen || !(stamp == standing.Stamp)) standing = {true, stamp, now};
+      int64_t left = StaleAfterMs - (now - standing.SinceMs);
+      if (left <= 0)
+        EraseIfStill(at, stamp);
+      else
+        IdleFor(static_cast<int>(std::min<int64_t>(left, LookEveryMs)));
     }
-    IdleFor(static_cast<int>(std::min<int64_t>(left, LookEveryMs)));
+    if (at != own) at = FindFlag();
   }
   DosUnwatchDir();
 }
@@ -89,19 +113,28 @@ void QueueForFlag() {
 }  // namespace
 
 void LockBusy(const std::string& dataFileName) {
-  if (TakeFlag()) return;
+  std::string at = FindFlag();
+  std::string own = OwnSpelling(at);
+  if (at == own && TakeFlag(own)) return;
   if (Busy.Notice != nullptr) Busy.Notice(dataFileName);
-  QueueForFlag();
+  QueueForFlag(at, own);
 }
 
 void SetBusyNotice(void (*notice)(const std::string& dataFileName)) { Busy.Notice = notice; }
 
-// One removal, not a look and then a removal: the flag is held until it is gone, and the
-// nodes waiting for it are woken by its going.
-void UnlockBusy() { EraseFlag(); }
+// One removal where this node made the flag, not a look and then a removal: the flag is
+// held until it is gone, and the nodes waiting for it are woken by its going.
+void UnlockBusy() {
+  std::string at = Busy.Held;
+  Busy.Held.clear();
+  if (at.empty() && ResolveDosPath(BusyLock, at) != DosOk) return;  // no "data" to hold it
+  EraseFlag(at);
+}
 
 void UnlockStaleBusy() {
+  std::string at;
   DosFileStamp stamp;
-  if (DosGetStamp(BusyLock, stamp) == DosOk && DosStampAgeMs(stamp) >= StaleAfterMs)
-    EraseIfStill(stamp);
+  if (ResolveDosPath(BusyLock, at) == DosOk && HostGetStamp(at, stamp) == DosOk &&
+      DosStampAgeMs(stamp) >= StaleAfterMs)
+    EraseIfStill(at, stamp);
 }

@@ -587,6 +587,7 @@ TEST_F(RecordsTest, FlagOfAnotherNodeIsWaitedForOnceThenTakenOver) {
 struct OtherNode {
   int64_t AtMs = -1;
   bool Replaced = false;
+  const char* Flag = FlagFile;  // the spelling another program gave the flag
 };
 OtherNode Other;
 
@@ -594,7 +595,7 @@ void OtherNodeStep() {
   if (Other.AtMs < 0 || (ClockNowMicros() - RecordsTest::StartMicros) / 1000 < Other.AtMs) return;
   Other.AtMs = -1;
   if (!Other.Replaced) {
-    std::remove(FlagFile);
+    std::remove(Other.Flag);
     return;
   }
   WriteTestFile("data/third.$$$", "BUSY BUSY BUSY\r\n");  // made while the old one stands
@@ -602,10 +603,12 @@ void OtherNodeStep() {
 }
 
 // The wait ends as soon as the flag goes; a flag that takes another's place stands for
-// its own five seconds before it counts as stale.
+// its own five seconds before it counts as stale. A flag that another program spelled
+// in other letters is the same flag; this node's own is made under its own spelling.
 TEST_F(RecordsTest, AWaitEndsWhenTheFlagGoesAndOnlyAFlagStandingFiveSecondsIsTakenOver) {
   AddInterruptPointStep(OtherNodeStep);
   CallerInfo.BaudRate = 2400;
+  const char* const Upper = "data/BUSY.$$$";
   const struct {
     const char* Name;
     OtherNode Node;
@@ -614,11 +617,13 @@ TEST_F(RecordsTest, AWaitEndsWhenTheFlagGoesAndOnlyAFlagStandingFiveSecondsIsTak
       {"goes", {1200, false}, 1200, 1205},
       {"replaced", {3000, true}, 8000, 8010},
       {"stays", {-1, false}, 5000, 5000},
+      {"another spelling goes", {1200, false, Upper}, 1200, 1210},
+      {"another spelling stays", {-1, false, Upper}, 5000, 5000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     UseFakeClock(StartMicros);
-    WriteTestFile(FlagFile, "BUSY BUSY BUSY\r\n");
+    WriteTestFile(c.Node.Flag, "BUSY BUSY BUSY\r\n");
     Other = c.Node;
     TakeCaptured();
     LockBusy("data\\Stats.Dat");
@@ -627,6 +632,8 @@ TEST_F(RecordsTest, AWaitEndsWhenTheFlagGoesAndOnlyAFlagStandingFiveSecondsIsTak
     std::string shown = TakeCaptured();
     EXPECT_EQ(shown.find("Waiting to access"), shown.rfind("Waiting to access")) << "once";
     EXPECT_NE(shown.find("Waiting to access"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(FlagFile));
+    EXPECT_FALSE(std::filesystem::exists(Upper));
     UnlockBusy();
     EXPECT_FALSE(FileExists(FlagFile));
   }

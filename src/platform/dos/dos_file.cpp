@@ -142,9 +142,13 @@ int DosCreate(const std::string& path, DosFile& file) {
 int DosCreateNew(const std::string& path, DosFile& file) {
   std::string host;
   if (int err = Resolve(path, host)) return err;
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, 0666);
-  if (fd < 0) return HostFailure(host);
-  return Own(fd, host, file);
+  return HostCreateNew(host, file);
+}
+
+int HostCreateNew(const std::string& hostPath, DosFile& file) {
+  int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, 0666);
+  if (fd < 0) return HostFailure(hostPath);
+  return Own(fd, hostPath, file);
 }
 
 int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done) {
@@ -276,12 +280,16 @@ int DosReadableSize(const std::string& path, int32_t& size) {
 int DosErase(const std::string& path) {
   std::string host;
   if (int err = Resolve(path, host)) return err;
+  return HostErase(host);
+}
+
+int HostErase(const std::string& hostPath) {
   uint8_t attributes;
   int32_t size;
-  if (HostEntryAttributes(host, attributes, size) != DosOk) return HostFailure(host);
-  if (attributes & AttrDirectory) return NoteDosError(ErrAccessDenied, host, EISDIR);
-  if (attributes & AttrReadOnly) return NoteDosError(ErrAccessDenied, host, EACCES);
-  if (unlink(host.c_str()) != 0) return HostFailure(host);
+  if (HostEntryAttributes(hostPath, attributes, size) != DosOk) return HostFailure(hostPath);
+  if (attributes & AttrDirectory) return NoteDosError(ErrAccessDenied, hostPath, EISDIR);
+  if (attributes & AttrReadOnly) return NoteDosError(ErrAccessDenied, hostPath, EACCES);
+  if (unlink(hostPath.c_str()) != 0) return HostFailure(hostPath);
   return Succeeded();
 }
 

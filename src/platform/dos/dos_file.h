@@ -52,6 +52,12 @@ struct DosFile {
 [[nodiscard]] int DosRemoveDir(const std::string& path);
 [[nodiscard]] int DosChangeDir(const std::string& path);
 
+// DosCreateNew and DosErase of a host path resolved before: for a flag file made and
+// removed again and again under one name, whose directory need not be looked through
+// for another spelling of it every time.
+[[nodiscard]] int HostCreateNew(const std::string& hostPath, DosFile& file);
+[[nodiscard]] int HostErase(const std::string& hostPath);
+
 // The attributes and size (clamped to 2 GB) that DOS would report for the entry at a
 // host path; what DosGetAttributes and a directory search see.
 [[nodiscard]] int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes,

@@ -17,10 +17,14 @@ int64_t Nanoseconds(const timespec& t) { return t.tv_sec * 1000000000LL + t.tv_n
 int DosGetStamp(const std::string& path, DosFileStamp& stamp) {
   std::string host;
   if (int err = ResolveDosPath(path, host)) return NoteDosError(err, path, ENOENT);
+  return HostGetStamp(host, stamp);
+}
+
+int HostGetStamp(const std::string& hostPath, DosFileStamp& stamp) {
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
+  if (lstat(hostPath.c_str(), &st) != 0) {
     int hostErrno = errno;
-    return NoteDosError(DosErrorFromErrno(hostErrno), host, hostErrno);
+    return NoteDosError(DosErrorFromErrno(hostErrno), hostPath, hostErrno);
   }
   stamp = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
            Nanoseconds(st.st_mtim)};

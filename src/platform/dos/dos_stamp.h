@@ -13,6 +13,8 @@ struct DosFileStamp {
 
 // Of the entry itself, a link not followed. ErrFileNotFound when there is none.
 [[nodiscard]] int DosGetStamp(const std::string& path, DosFileStamp& stamp);
+// The same of a host path resolved before.
+[[nodiscard]] int HostGetStamp(const std::string& hostPath, DosFileStamp& stamp);
 
 // Milliseconds since the file was written, by the host's clock, which stamped it (not the
 // door's clock, which tests may run fast); negative when the file's time is ahead of it.
