@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iostream>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include "e2e/door_fixture.h"
 
@@ -116,35 +118,44 @@ TEST_F(DataFiles, ALeftoverBusyFlagIsDeletedAtStartWithoutAMessage) {
 
 // A door that starts while another node (or quarrybox-files) holds the flag leaves it to
 // its owner, and its first write waits only until the owner gives it back: a remote
-// call in a session of its own, with the sysop's console and without.
-struct StartWhileAnotherNodeWrites : DoorTest, testing::WithParamInterface<bool> {};
+// call in a session of its own, with the sysop's console and without. A flag that
+// another program spelled in capitals is the same flag.
+struct StartWhileAnotherNodeWrites : DoorTest,
+                                     testing::WithParamInterface<std::tuple<bool, const char*>> {};
 
 TEST_P(StartWhileAnotherNodeWrites, LeavesTheFlagAndWaitsOnlyUntilItGoes) {
+  const auto [console, flagName] = GetParam();
+  const std::string flag = At(std::string("data/") + flagName);
   std::filesystem::create_directories(At("data"));
-  WriteTestFile(At("data/busy.$$$"), "BUSY BUSY BUSY\r\n");
+  WriteTestFile(flag, "BUSY BUSY BUSY\r\n");
   WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
   WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Grace Hopper", 100, 60, 38400, true));
   DoorOptions options;
   options.Args = {"door.cfg"};
   options.CallerLine = true;
   options.CallerIsTerminal = false;
-  options.Console = GetParam();
+  options.Console = console;
   ASSERT_TRUE(door.Start(dir.Path, options));
   ASSERT_TRUE(door.WaitForCallerText(PauseText));
-  EXPECT_TRUE(Exists(At("data/busy.$$$"))) << "the other node's flag taken away";
+  EXPECT_TRUE(Exists(flag)) << "the other node's flag taken away";
   door.TypeCaller(" ");
   ASSERT_TRUE(door.WaitForCallerText("Waiting to access data\\Stats.Dat"));
-  std::filesystem::remove(At("data/busy.$$$"));
+  std::filesystem::remove(flag);
   auto given = std::chrono::steady_clock::now();
   ASSERT_TRUE(door.WaitForCallerText(MenuPrompt));
   EXPECT_LT(std::chrono::steady_clock::now() - given, Millis{3000})
       << "waited on for a flag that had gone";
   EXPECT_FALSE(Exists(At("data/busy.$$$")));
+  EXPECT_FALSE(Exists(At("data/BUSY.$$$")));
 }
 
-INSTANTIATE_TEST_SUITE_P(, StartWhileAnotherNodeWrites, testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "WithConsole" : "WithoutConsole");
-});
+INSTANTIATE_TEST_SUITE_P(, StartWhileAnotherNodeWrites,
+                         testing::Combine(testing::Bool(), testing::Values("busy.$$$", "BUSY.$$$")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "WithConsole"
+                                                                      : "WithoutConsole") +
+                                  (std::get<1>(info.param)[0] == 'B' ? "InCapitals" : "");
+                         });
 
 // Another node's flag, there when a write comes (here the first write of the call,
 // creating the settings): one wait of five seconds, then the flag counts as stale and
