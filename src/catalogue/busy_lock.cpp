@@ -62,8 +62,12 @@ void EraseIfStill(const std::string& host, const DosFileStamp& stale) {
 }
 
 // Every node makes the flag under its own spelling, so that one creation decides between
-// two nodes that both find it free.
+// two nodes that both find it free. A creation holds the directory against every other
+// creation and removal in it, the holder's too, and one that fails sleeps in the host
+// as long as one that succeeds: a flag that stands is only looked at.
 bool TakeFlag(const std::string& own) {
+  DosFileStamp standing;
+  if (HostGetStamp(own, standing) == DosOk) return false;
   DosFile flag;
   int error = HostCreateNew(own, flag);
   if (error == ErrFileExists) return false;
