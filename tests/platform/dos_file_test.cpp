@@ -147,6 +147,11 @@ TEST_F(DosFileTest, TruncateCutsAtThePosition) {
   ASSERT_EQ(DosSeek(File, 2), DosOk);
   EXPECT_EQ(DosTruncate(File), DosOk);
   EXPECT_EQ(ReadFile("t"), "ab");
+  EXPECT_EQ(DosTruncate(File), DosOk);  // where it already ends
+  EXPECT_EQ(ReadFile("t"), "ab");
+  ASSERT_EQ(DosSeek(File, 4), DosOk);
+  EXPECT_EQ(DosTruncate(File), DosOk);
+  EXPECT_EQ(ReadFile("t"), std::string("ab\0\0", 4));
 }
 
 TEST_F(DosFileTest, ClosedHandleIsInvalid) {

@@ -235,7 +235,12 @@ int DosFileSize(DosFile& file, int32_t& size) {
 int DosTruncate(DosFile& file) {
   if (file.Fd < 0) return BadHandle();
   off_t here = lseek(file.Fd, 0, SEEK_CUR);
-  if (here < 0 || ftruncate(file.Fd, here) != 0) return TransferError(file, true);
+  if (here < 0) return TransferError(file, true);
+  // A file that already ends here, as a record file written over whole does, is left
+  // alone: the host's cut to the same length costs more than the write before it.
+  struct stat st;
+  if (fstat(file.Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == here) return Succeeded();
+  if (ftruncate(file.Fd, here) != 0) return TransferError(file, true);
   return Succeeded();
 }
 
