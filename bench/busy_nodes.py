@@ -15,9 +15,10 @@ at its basket and the last (the first to write waits for no one, the last for th
 three). The wait the flag adds is that spread on the shared directory less the
 spread on the separate ones, which is only the nodes' own jitter (the median over all
 rounds of each). The others' writes are three locked writes of the floor (the busy flag
-made, the marks file written over in place and cut after its record, the flag removed),
-timed in the same run; the floor does not empty the file first, which on this host alone
-costs several times the write and would hide as much wait. The ratio is the added wait
+made, the marks file written over in place and cut after its record where it was
+longer, the flag removed), timed in the same run; the floor neither empties the file
+first nor cuts it to the length it already has: on this host each costs more than the
+write and would hide as much wait. The ratio is the added wait
 against those writes. The last node's time is shown for both, and how many nodes met the
 flag (showed "Waiting to access").
 
@@ -63,7 +64,8 @@ def locked_write(data_dir):
     os.close(fd)
     fd = os.open(marks, os.O_RDWR | os.O_CREAT, 0o644)
     os.write(fd, bytes(MARK_SIZE))
-    os.ftruncate(fd, MARK_SIZE)
+    if os.fstat(fd).st_size != MARK_SIZE:
+        os.ftruncate(fd, MARK_SIZE)
     os.close(fd)
     os.remove(flag)
     return time.perf_counter() - t0
