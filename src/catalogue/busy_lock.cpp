@@ -34,7 +34,7 @@ struct BusyLockState {
 BusyLockState Busy;
 
 // Where the flag stands now, under whatever letter case another program gave it; else
-// where this node makes it. The one look through "data" of a take.
+// where this node makes it.
 std::string FindFlag() {
   std::string host;
   if (int error = ResolveDosPath(BusyLock, host)) RunError(NoteDosError(error, BusyLock, ENOENT));
