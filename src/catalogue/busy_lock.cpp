@@ -30,6 +30,8 @@ struct BusyLockState {
   void (*Notice)(const std::string& dataFileName) = nullptr;
   // The host path of the flag this node made, until it gives it back.
   std::string Held;
+  // While it waits: its flag, line and all, ready to be named when the other's goes.
+  DosPreparedFile Ahead;
 };
 BusyLockState Busy;
 
@@ -41,10 +43,13 @@ std::string FindFlag() {
   return host;
 }
 
+// The host directory that holds host, with its "/".
+std::string DirectoryOf(const std::string& host) { return host.substr(0, host.rfind('/') + 1); }
+
 // The flag under its own spelling, in the directory where host is.
 std::string OwnSpelling(const std::string& host) {
   std::string name = BusyLock;
-  return host.substr(0, host.rfind('/') + 1) + name.substr(name.rfind('/') + 1);
+  return DirectoryOf(host) + name.substr(name.rfind('/') + 1);
 }
 
 // Another node may have removed the flag since it was seen, or data with it; gone is
@@ -61,20 +66,31 @@ void EraseIfStill(const std::string& host, const DosFileStamp& stale) {
   if (HostGetStamp(host, now) == DosOk && now == stale) EraseFlag(host);
 }
 
+const std::string FlagLine = "BUSY BUSY BUSY\r\n";
+
 // Every node makes the flag under its own spelling, so that one creation decides between
 // two nodes that both find it free. A creation holds the directory against every other
 // creation and removal in it, the holder's too, and one that fails sleeps in the host
-// as long as one that succeeds: a flag that stands is only looked at.
+// as long as one that succeeds: a flag that stands is only looked at. A node that waits
+// has its flag made ahead and only names it.
 bool TakeFlag(const std::string& own) {
   DosFileStamp standing;
   if (HostGetStamp(own, standing) == DosOk) return false;
+  if (Busy.Ahead.Fd >= 0) {
+    int named = HostNamePrepared(Busy.Ahead, own);
+    if (named == ErrFileExists) return false;
+    if (named == DosOk) {
+      Busy.Held = own;
+      return true;
+    }
+    HostDiscardPrepared(Busy.Ahead);
+  }
   DosFile flag;
   int error = HostCreateNew(own, flag);
   if (error == ErrFileExists) return false;
   if (error != DosOk) RunError(error);
-  static const std::string Line = "BUSY BUSY BUSY\r\n";
   uint32_t done = 0;
-  CheckDos(DosWrite(flag, Line.data(), static_cast<uint32_t>(Line.size()), done));
+  CheckDos(DosWrite(flag, FlagLine.data(), static_cast<uint32_t>(FlagLine.size()), done));
   CheckDos(DosClose(flag));
   Busy.Held = own;
   return true;
@@ -96,6 +112,8 @@ struct StandingFlag {
 // one under another spelling is looked for anew after every wait.
 void QueueForFlag(std::string at, const std::string& own) {
   DosWatchDir("data");
+  HostPrepareFile(DirectoryOf(own), FlagLine.data(), static_cast<uint32_t>(FlagLine.size()),
+                  Busy.Ahead);
   StandingFlag standing;
   while (at != own || !TakeFlag(own)) {
     DosWatchClear();
@@ -111,6 +129,7 @@ void QueueForFlag(std::string at, const std::string& own) {
     }
     if (at != own) at = FindFlag();
   }
+  HostDiscardPrepared(Busy.Ahead);
   DosUnwatchDir();
 }
 

@@ -632,7 +632,7 @@ TEST_F(RecordsTest, AWaitEndsWhenTheFlagGoesAndOnlyAFlagStandingFiveSecondsIsTak
     std::string shown = TakeCaptured();
     EXPECT_EQ(shown.find("Waiting to access"), shown.rfind("Waiting to access")) << "once";
     EXPECT_NE(shown.find("Waiting to access"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(FlagFile));
+    EXPECT_EQ(ReadTestFile(FlagFile), "BUSY BUSY BUSY\r\n");
     EXPECT_FALSE(std::filesystem::exists(Upper));
     UnlockBusy();
     EXPECT_FALSE(FileExists(FlagFile));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,6 +119,33 @@ TEST_F(DosFileTest, CreateNewFailsWhenTheNameExistsInAnyCase) {
   EXPECT_EQ(DosCreateNew("data/busy.$$$", second), ErrFileExists);
   EXPECT_EQ(DosCreateNew("DATA\\BUSY.$$$", second), ErrFileExists);
   EXPECT_EQ(second.Fd, -1);
+}
+
+// A flag made while its taker waits: nowhere to be seen until it is named, named only
+// where nothing stands, and stamped with the time of naming.
+TEST_F(DosFileTest, APreparedFileAppearsOnlyWhenNamedAndOnlyWhereNothingStands) {
+  MakeDir("data");
+  MakeFile("data/busy.$$$", "theirs");
+  DosPreparedFile flag;
+  HostPrepareFile("data/", "BUSY\r\n", 6, flag);
+  ASSERT_GE(flag.Fd, 0);
+  timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(futimens(flag.Fd, hourAgo), 0);
+  EXPECT_EQ(HostNamePrepared(flag, "data/busy.$$$"), ErrFileExists);
+  EXPECT_EQ(ReadFile("data/busy.$$$"), "theirs");
+  ASSERT_EQ(unlink("data/busy.$$$"), 0);
+  EXPECT_EQ(HostNamePrepared(flag, "data/busy.$$$"), DosOk);
+  EXPECT_EQ(flag.Fd, -1);
+  EXPECT_EQ(ReadFile("data/busy.$$$"), "BUSY\r\n");
+  struct stat st;
+  ASSERT_EQ(stat((Dir + "/data/busy.$$$").c_str(), &st), 0);
+  EXPECT_GT(st.st_mtime, time(nullptr) - 60);
+
+  HostPrepareFile("data/", "x", 1, flag);
+  HostDiscardPrepared(flag);
+  EXPECT_EQ(flag.Fd, -1);
+  EXPECT_EQ(HostNamePrepared(flag, "data/other.$$$"), ErrInvalidHandle);
+  EXPECT_FALSE(Exists("data/other.$$$"));
 }
 
 TEST_F(DosFileTest, ReadAtTheEndIsShortNotAnError) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
@@ -149,6 +150,35 @@ int HostCreateNew(const std::string& hostPath, DosFile& file) {
   int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, 0666);
   if (fd < 0) return HostFailure(hostPath);
   return Own(fd, hostPath, file);
+}
+
+void HostPrepareFile(const std::string& hostDir, const void* bytes, uint32_t count,
+                     DosPreparedFile& file) {
+  HostDiscardPrepared(file);
+  int fd = open(hostDir.c_str(), O_TMPFILE | O_RDWR | OpenFlags, 0666);
+  if (fd < 0) return;
+  if (write(fd, bytes, count) != static_cast<ssize_t>(count)) {
+    close(fd);
+    return;
+  }
+  file.Fd = fd;
+}
+
+int HostNamePrepared(DosPreparedFile& file, const std::string& hostPath) {
+  if (file.Fd < 0) return BadHandle();
+  // Its time is that of the taking, not of the wait before it: a door that starts meanwhile
+  // would otherwise find a flag five seconds old the moment it stands.
+  if (futimens(file.Fd, nullptr) != 0) return HostFailure(hostPath);
+  std::string self = "/proc/self/fd/" + std::to_string(file.Fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return errno == EEXIST ? NoteDosError(ErrFileExists, hostPath, EEXIST) : HostFailure(hostPath);
+  HostDiscardPrepared(file);
+  return Succeeded();
+}
+
+void HostDiscardPrepared(DosPreparedFile& file) {
+  if (file.Fd >= 0) close(file.Fd);
+  file.Fd = -1;
 }
 
 int DosRead(DosFile& file, void* buffer, uint32_t count, uint32_t& done) {

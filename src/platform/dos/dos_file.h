@@ -58,6 +58,20 @@ struct DosFile {
 [[nodiscard]] int HostCreateNew(const std::string& hostPath, DosFile& file);
 [[nodiscard]] int HostErase(const std::string& hostPath);
 
+// A file made, with its bytes, ahead of the moment it is wanted, in a directory, and
+// named only then: a flag whose taking then costs the host one step. Fd stays -1 where
+// the host cannot make a file without a name.
+struct DosPreparedFile {
+  int Fd = -1;
+};
+void HostPrepareFile(const std::string& hostDir, const void* bytes, uint32_t count,
+                     DosPreparedFile& file);
+// Names the prepared file hostPath, stamped with the time of naming, unless an entry of
+// that name stands (ErrFileExists, and the file stays prepared). Any other error: it
+// cannot be named so, and the file is to be made the ordinary way.
+[[nodiscard]] int HostNamePrepared(DosPreparedFile& file, const std::string& hostPath);
+void HostDiscardPrepared(DosPreparedFile& file);
+
 // The attributes and size (clamped to 2 GB) that DOS would report for the entry at a
 // host path; what DosGetAttributes and a directory search see.
 [[nodiscard]] int HostEntryAttributes(const std::string& hostPath, uint8_t& attributes,
