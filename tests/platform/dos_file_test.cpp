@@ -128,7 +128,12 @@ TEST_F(DosFileTest, APreparedFileAppearsOnlyWhenNamedAndOnlyWhereNothingStands) 
   MakeFile("data/busy.$$$", "theirs");
   DosPreparedFile flag;
   HostPrepareFile("data/", "BUSY\r\n", 6, flag);
-  ASSERT_GE(flag.Fd, 0);
+  if (flag.Fd < 0) {
+    // Some filesystems have no unnamed files; the flag is then made the usual way.
+    int probe = open((Dir + "/data").c_str(), O_TMPFILE | O_RDWR, 0666);
+    ASSERT_LT(probe, 0) << "the host makes unnamed files here, but the door did not";
+    GTEST_SKIP() << "no unnamed files on this filesystem";
+  }
   timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
   ASSERT_EQ(futimens(flag.Fd, hourAgo), 0);
   EXPECT_EQ(HostNamePrepared(flag, "data/busy.$$$"), ErrFileExists);
