@@ -27,6 +27,9 @@ namespace {
   ConsoleWrite("\xDB\xB0\x01", 0x0C);  // full block, light shade, smiley: light red
   GotoXY(1, 25);
   ConsoleWrite("Blink", 0x87);
+  // The terminal's last cell, drawn without scrolling the screen.
+  VideoMemory()[ScreenRows * ScreenCols - 1] = {'Z', 0x0E};
+  VideoMemoryChanged();
   GotoXY(10, 5);
   RenderConsole();
   // An outside program clears the screen; taking the terminal back repaints it.
@@ -135,6 +138,7 @@ TEST(ConsoleRender, ShowsGlyphsAndColoursAndLeavesTheLastScreenOnTheTerminal) {
       {0, 2, 0x2557, 11, 4, false}, {1, 0, 0x2588, 9, 0, false},
       {1, 1, 0x2591, 9, 0, false},  {1, 2, 0x263A, 9, 0, false},
       {24, 0, 'B', 7, 0, true},     {24, 4, 'k', 7, 0, true},
+      {24, 79, 'Z', 11, 0, false},
       {2, 0, ' ', 0, 0, false},  // untouched video memory: zeros, black blanks
       {0, 3, ' ', 0, 0, false},  // the outside program's text is painted over
   };
@@ -146,14 +150,7 @@ TEST(ConsoleRender, ShowsGlyphsAndColoursAndLeavesTheLastScreenOnTheTerminal) {
     EXPECT_EQ(c.Bg, e.Bg);
     EXPECT_EQ(c.Blink, e.Blink);
   }
-  EXPECT_NE(output.find("\x1b[?1049h"), std::string::npos) << "terminfo without smcup?";
-  // Until the outside program, the terminal got only ncurses' start and the frames:
-  // nothing of an end and resume (a second scroll region, a colour reset ending in BEL).
-  std::string drawn = output.substr(0, output.find("outer program"));
-  size_t region = drawn.find("\x1b[1;25r");
-  ASSERT_NE(region, std::string::npos);
-  EXPECT_EQ(drawn.find("\x1b[1;25r", region + 1), std::string::npos);
-  EXPECT_EQ(drawn.find('\a'), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?1049h"), std::string::npos);  // the main screen is kept
   EXPECT_FALSE(props.AltScreen);
   EXPECT_TRUE(props.CursorWasHidden);  // the hidden shape reached the terminal
   EXPECT_TRUE(props.CursorVisible);    // and the sysop's shell gets its cursor back

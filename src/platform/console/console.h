@@ -15,8 +15,8 @@ struct ScreenCell {
 };
 
 // Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". It draws
-// with ncursesw where terminfo knows the terminal, with plain ANSI sequences where TERM
-// is unset or unknown. Without a usable terminal it runs headless: video memory works,
+// with the strings of the terminal's terminfo description where terminfo knows it, with
+// plain ANSI sequences where TERM is unset or unknown. Without a usable terminal it runs headless: video memory works,
 // the keyboard never has a key.
 // A terminal that is also the device of a COM line's setting may be the caller's line:
 // it shows nothing until ConsoleBeside says the call's line is another.

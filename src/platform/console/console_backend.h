@@ -1,6 +1,7 @@
 #pragma once
-// The two ways the renderer draws on the sysop's terminal: ncursesw where terminfo knows
-// the terminal, the door's own ANSI sequences where it does not. The renderer decides
+// The two ways the renderer draws on the sysop's terminal: the strings of its terminfo
+// description where terminfo knows the terminal, the door's own ANSI sequences where it
+// does not. The renderer decides
 // what changed and when to draw; a backend only draws it, and its output reaches the
 // terminal through console_tty.
 #include <string>
@@ -10,8 +11,9 @@
 struct RendererOps {
   // A frame begins; full: what the terminal shows is unknown, so it is blanked first.
   void (*Begin)(bool full);
-  // n cells of a row from column x on; x and y 0-based.
-  void (*Put)(int x, int y, const ScreenCell* cells, int n);
+  // Cells x..x+n-1 of row y, 0-based; row is the whole row as the terminal is to show
+  // it, its other cells shown already.
+  void (*Put)(int y, const ScreenCell* row, int x, int n);
   // The frame ends with the cursor at (x, y), 0-based, shown or hidden.
   void (*End)(int x, int y, bool visible);
   void (*Bell)();
@@ -23,10 +25,10 @@ struct RendererOps {
   void (*Stop)();
 };
 
-// ncursesw on the terminal console_tty has opened, or nullptr. unknown: terminfo has no
-// description for the terminal (another renderer may still draw on it); else why says
-// what is missing.
-const RendererOps* StartCursesBackend(bool& unknown, std::string& why);
+// Terminfo's description of the terminal console_tty has opened, or nullptr. unknown:
+// terminfo has no description for it (another renderer may still draw on it); else why
+// says what is missing.
+const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why);
 // The plain ANSI renderer; glyphs in UTF-8 when utf8, else as code page 437 bytes.
 const RendererOps* StartAnsiBackend(bool utf8);
 

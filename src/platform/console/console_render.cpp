@@ -1,6 +1,7 @@
 // The console's renderer: what of video memory the sysop's terminal has yet to show and
-// when it is drawn. A backend draws it (console_backend.h): ncursesw where terminfo
-// knows the terminal, the door's own ANSI sequences where it does not.
+// when it is drawn. A backend draws it (console_backend.h): the terminal's terminfo
+// strings where terminfo knows the terminal, the door's own ANSI sequences where it
+// does not.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -58,8 +59,8 @@ bool Utf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// ncursesw writes the characters in the locale's encoding, and the width of a glyph is
-// the locale's to say: the glyphs need UTF-8 even when the environment says C or POSIX.
+// The width of a glyph is the locale's to say, and a terminal terminfo knows is written
+// to in UTF-8: the glyphs need UTF-8 even when the environment says C or POSIX.
 // Whether it said UTF-8 itself comes back.
 bool UseUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
@@ -122,10 +123,11 @@ void ShowNotice() {
   std::string text =
       "Screen needs " + size(ScreenCols, ScreenRows) + ", terminal is " + size(R.Cols, R.Rows);
   int n = std::min(static_cast<int>(text.size()), R.Cols - 1);
-  ScreenCell cells[ScreenCols];
-  for (int i = 0; i < n; ++i) cells[i] = {static_cast<uint8_t>(text[i]), 7};
+  ScreenCell row[ScreenCols];
+  for (int i = 0; i < ScreenCols; ++i)
+    row[i] = {static_cast<uint8_t>(i < n ? text[i] : ' '), 7};
   R.Ops->Begin(true);
-  R.Ops->Put(0, 0, cells, n);
+  R.Ops->Put(0, row, 0, n);
   R.Ops->End(n, 0, true);
   R.NoticeShown = true;
 }
@@ -148,7 +150,7 @@ void DrawRow(int y) {
       shown[x] = row[x];
       ++x;
     }
-    R.Ops->Put(start, y, row + start, x - start);
+    R.Ops->Put(y, row, start, x - start);
   }
 }
 
@@ -199,7 +201,7 @@ void StartRenderer(const std::string& path) {
   PrepareGlyphs();
   bool unknown = false;
   std::string why;
-  R.Ops = StartCursesBackend(unknown, why);
+  R.Ops = StartTerminfoBackend(unknown, why);
   if (!R.Ops && unknown) R.Ops = StartAnsiBackend(utf8);
   if (!R.Ops) {
     Complain(why);

@@ -1,11 +1,10 @@
-// The sysop's terminal under the renderer: ncurses' output collected in a memory file
-// and written on without blocking, the terminal's modes, its size.
+// The sysop's terminal under the renderer: its output written on without blocking, the
+// terminal's modes, its size.
 #include "platform/console/console_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,9 +23,6 @@ constexpr int PatienceStepMs = 100;
 
 struct ConsoleTty {
   int Fd = -1;          // the terminal; non-blocking while the door draws on it
-  // The memory file ncurses writes to once diverted: the same open file as ncurses'
-  // descriptor, so it is still read after ncurses' end has closed that one.
-  int Capture = -1;
   termios Shell{};      // the modes to give back
   bool HasModes = false;
   std::string Waiting;  // output the terminal has not taken yet
@@ -44,21 +40,6 @@ void SetBlocking(bool blocking) {
 
 void SetModes(const termios& modes) {
   if (T.HasModes) tcsetattr(T.Fd, TCSANOW, &modes);
-}
-
-// Moves what ncurses wrote since the last call from the memory file to Waiting.
-void Collect() {
-  if (T.Capture < 0) return;
-  off_t size = lseek(T.Capture, 0, SEEK_CUR);
-  if (size <= 0) return;
-  size_t old = T.Waiting.size();
-  T.Waiting.resize(old + static_cast<size_t>(size));
-  ssize_t n = pread(T.Capture, T.Waiting.data() + old, static_cast<size_t>(size), 0);
-  T.Waiting.resize(old + static_cast<size_t>(n > 0 ? n : 0));
-  // Written over from the start next time: truncating would free the file's pages only
-  // for the next frame to allocate them again.
-  lseek(T.Capture, 0, SEEK_SET);
-  if (T.Gone) T.Waiting.clear();
 }
 
 void WriteWhatGoes() {
@@ -90,7 +71,6 @@ void WatchForRoom(bool wanted) {
 
 // Waits for the terminal while it takes something, at most PatienceMs without progress.
 void FlushPatiently() {
-  Collect();
   int still = 0;
   while (!T.Waiting.empty() && still < PatienceMs) {
     size_t before = T.Waiting.size();
@@ -111,22 +91,7 @@ void ConsoleTtyStart(int fd) {
   T.Fd = fd;
   T.HasModes = tcgetattr(fd, &T.Shell) == 0;
   T.ResizeSignalled = tcgetpgrp(fd) == getpgrp();
-  // Before ncurses starts, so that it leaves the signal to us: it would ask its own
-  // descriptor, the memory file, for the size.
   CatchResizeSignal();
-}
-
-bool DivertConsoleOutput(int ncursesFd) {
-  int memory = memfd_create("console", MFD_CLOEXEC);
-  if (memory < 0) return false;
-  dup3(memory, ncursesFd, O_CLOEXEC);
-  T.Capture = memory;
-  SetBlocking(false);
-  return true;
-}
-
-void DropConsoleOutput() {
-  if (T.Capture >= 0) lseek(T.Capture, 0, SEEK_SET);
 }
 
 void UseRawModes() {
@@ -137,12 +102,10 @@ void UseRawModes() {
 }
 
 void QueueConsoleOutput(std::string_view bytes) {
-  Collect();  // what ncurses wrote before goes first
   if (!T.Gone) T.Waiting.append(bytes);
 }
 
 void SendConsoleOutput() {
-  Collect();
   WriteWhatGoes();
   if (!T.Waiting.empty()) T.Held = true;
   WatchForRoom(!T.Waiting.empty());
@@ -162,7 +125,6 @@ void ConsoleTtyStop() {
   SetModes(T.Shell);
   SetBlocking(true);
   close(T.Fd);
-  if (T.Capture >= 0) close(T.Capture);
   T = ConsoleTty{};
 }
 

@@ -1,27 +1,18 @@
 #pragma once
 #include <string_view>
 
-// The sysop's terminal under the console's renderer. ncurses writes to a descriptor that
-// is turned into a memory file once ncurses has started; what it wrote there, and what
-// the plain renderer queues, goes on to the terminal without ever blocking, so a
-// terminal nobody reads (a stalled one) cannot hold the call up. The terminal's modes
-// and size are handled here, on the terminal itself, since ncurses no longer sees it.
+// The sysop's terminal under the console's renderer. What the renderer queues goes on
+// to the terminal without ever blocking, so a terminal nobody reads (a stalled one)
+// cannot hold the call up. The terminal's modes and size are handled here too.
 
 // fd: the terminal, just opened; the modes it has now are given back at the end.
 void ConsoleTtyStart(int fd);
-// ncursesFd: the descriptor ncurses writes to. From now on its output is collected, and
-// the modes ncurses set are the terminal's modes for the door. False when ncurses goes on
-// writing to the terminal itself.
-bool DivertConsoleOutput(int ncursesFd);
-// Drops what ncurses wrote since its output was last collected: it never reaches the
-// terminal.
-void DropConsoleOutput();
-// Without ncurses: raw modes of our own are the door's.
+// Raw modes of our own are the door's.
 void UseRawModes();
 // Bytes for the terminal, after what is waiting already.
 void QueueConsoleOutput(std::string_view bytes);
 
-// What ncurses wrote goes on to the terminal as far as the terminal takes it now.
+// What is queued goes on to the terminal as far as the terminal takes it now.
 void SendConsoleOutput();
 // The terminal has not taken all of it yet: the renderer draws nothing new meanwhile.
 bool ConsoleOutputWaiting();
@@ -29,7 +20,7 @@ bool ConsoleOutputWaiting();
 // renderer repaints in full.
 bool ConsoleOutputResumed();
 
-// Gives the terminal back for good, in the modes it came with (after ncurses' own end).
+// Gives the terminal back for good, in the modes it came with.
 // Waiting output gets a short while to go out first.
 void ConsoleTtyStop();
 

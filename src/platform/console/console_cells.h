@@ -1,0 +1,43 @@
+#pragma once
+// What both terminal backends do alike: cells turned into the terminal's bytes, with the
+// cursor moved only where it does not stand already and the attribute changed only
+// where the terminal draws in another. A backend fills in the strings of its terminal.
+#include <cstdint>
+#include <string>
+
+#include "platform/console/console.h"
+
+struct CellWriter {
+  std::string Glyph[256];  // each character's bytes
+  std::string Look[256];   // from any attribute to this one
+  bool Blank[256] = {};    // the attribute shows every character as a blank
+  // The bytes that put the cursor at (x, y), 0-based.
+  std::string (*FormatMove)(int x, int y) = nullptr;
+  // Moving the cursor keeps the attribute; else it is reset (with Reset) first.
+  bool MoveKeepsLook = true;
+  std::string Reset;
+  // Writing the terminal's last cell scrolls it (automatic margins): LastCell draws that
+  // cell some other way, or it stays as it is when there is none.
+  bool LastCellScrolls = true;
+  void (*LastCell)(CellWriter& w, int y, const ScreenCell* row) = nullptr;
+
+  std::string Out;     // the frame being drawn
+  int Attr = -1;       // the attribute the terminal draws in; -1 unknown
+  int X = -1, Y = -1;  // where the terminal's cursor stands; -1 unknown
+  int Rows = ScreenRows, Cols = ScreenCols;  // until the terminal says otherwise
+  std::string Moves[ScreenRows * ScreenCols];  // FormatMove's answers, kept once asked
+};
+
+// Starts again from nothing: the strings are to be filled in.
+void ResetCellWriter(CellWriter& w);
+// Glyphs in UTF-8 when utf8, else as the code page 437 byte where that is a glyph.
+void PrepareCellGlyphs(CellWriter& w, bool utf8);
+// What the terminal shows is unknown (after a clear, or an outside program).
+void ForgetTerminalState(CellWriter& w);
+void MoveCursor(CellWriter& w, int x, int y);
+void DrawInLook(CellWriter& w, uint8_t attr);
+// The glyph of one cell in its attribute, where the cursor stands (column x).
+void WriteCell(CellWriter& w, int x, ScreenCell cell);
+// Cells x..x+n-1 of row y; row is the whole row as the terminal is to show it, its other
+// cells shown already.
+void PutCells(CellWriter& w, int y, const ScreenCell* row, int x, int n);
