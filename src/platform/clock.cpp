@@ -23,6 +23,20 @@ struct FakeClock {
 };
 FakeClock Fake;
 
+// While an interrupt point's steps run, they all take the moment it began: a point is
+// passed thousands of times a screen, and one read of the host's clock serves them all.
+struct HeldClock {
+  bool Held = false;
+  int64_t Micros = 0;
+};
+HeldClock Host;
+
+int64_t ReadHostClock() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * MicrosPerSecond + ts.tv_nsec / 1000;
+}
+
 // The offset from UTC changes only between two seconds: the time zone rules are asked
 // once a second, not at each of the many clock reads a send makes.
 struct UtcOffset {
@@ -75,12 +89,14 @@ int64_t ClockNowMicros() {
          ts.tv_nsec / 1000;
 }
 
-int64_t MonotonicMicros() {
-  if (Fake.InUse) return Fake.Monotonic;
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * MicrosPerSecond + ts.tv_nsec / 1000;
+int64_t HostMonotonicMicros() { return Host.Held ? Host.Micros : ReadHostClock(); }
+
+void HoldHostClock(bool hold) {
+  Host.Held = hold;
+  if (hold) Host.Micros = ReadHostClock();
 }
+
+int64_t MonotonicMicros() { return Fake.InUse ? Fake.Monotonic : HostMonotonicMicros(); }
 
 int64_t MonotonicSeconds() {
   InterruptPoint();

@@ -33,6 +33,7 @@ bool WaitForInput(int timeoutMs) {
   for (int fd : State.Watched) fds.push_back({fd, POLLIN, 0});
   for (int fd : State.WatchedOut) fds.push_back({fd, POLLOUT, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
+  if (State.InStep && timeoutMs != 0) HoldHostClock(true);  // a step waited: time moved on
   if (n < 0) return errno == EINTR;  // a signal ends the wait like input would
   for (const pollfd& p : fds)
     if (p.revents & POLLNVAL) {  // closed behind our back
@@ -76,7 +77,9 @@ void InterruptPoint() {
   // CPU inside an interrupt handler, it is not interrupted again.
   if (State.InStep) return;
   State.InStep = true;
+  HoldHostClock(true);
   for (size_t i = 0; i < State.Steps.size(); ++i) State.Steps[i]();
+  HoldHostClock(false);
   State.InStep = false;
 }
 

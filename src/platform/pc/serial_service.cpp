@@ -77,7 +77,7 @@ bool ModemLinesDiffer(ModemInputs a, ModemInputs b) {
 }
 
 bool HostDue(ComPort& c) {
-  int64_t now = HostMicros();
+  int64_t now = HostMonotonicMicros();
   if (c.HostCheckedAt >= 0 && now - c.HostCheckedAt < HostCheckMicros) return false;
   c.HostCheckedAt = now;
   return true;
