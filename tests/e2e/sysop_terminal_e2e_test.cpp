@@ -1,6 +1,7 @@
 // The sysop's terminal as it comes: resized while the door runs, smaller than the
-// screen, of a type terminfo does not know or none at all; and a local logon that has no
-// screen to show on.
+// screen, of a type terminfo knows (in the colours it has), of one it does not know or
+// none at all; and a local logon that has no screen to show on.
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -95,6 +96,78 @@ INSTANTIATE_TEST_SUITE_P(
                     UnknownCase{"NoType", {"TERM", "LC_ALL=C.UTF-8"}, false},
                     UnknownCase{"NoTypeNotUtf8", {"TERM"}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// How a terminal that terminfo knows shows the PC's colours: as sixteen colours of its
+// own, as eight with bold for the bright half (and dim grey for dark grey on black), or
+// as bold and reverse without colour.
+enum class Colours { Sixteen, EightAndBold, None };
+
+struct KnownCase {
+  const char* Term;
+  Colours Shown;
+};
+
+void PrintTo(const KnownCase& c, std::ostream* os) { *os << c.Term; }
+
+struct KnownTerminal : DoorTest, testing::WithParamInterface<KnownCase> {};
+
+bool Reversed(const Terminal& screen, int col, int row) {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen.Screen, VTermPos{row - 1, col - 1}, &cell);
+  return cell.attrs.reverse != 0;
+}
+
+TEST_P(KnownTerminal, ShowsTheScreenInItsColoursAndLeavesItAtTheEnd) {
+  const Terminal& screen = door.Console;
+  DoorOptions options;
+  options.Env = {std::string("TERM=") + GetParam().Term};
+  ASSERT_TRUE(ToMainMenu("Ada Lovelace", options));
+  ASSERT_TRUE(door.WaitUntil([&] { return ShowsTheMenu(screen); })) << door.Dump();
+  door.Settle();
+  EXPECT_EQ(screen.RowText(screen.FindRow(MenuPrompt)), PromptLine);
+  EXPECT_EQ(screen.CharAt(1, 1), U'▓');
+  int dLine = screen.FindRow("[ Download File(s)    ]");
+  ASSERT_GT(dLine, 0);
+  switch (GetParam().Shown) {
+    case Colours::Sixteen:
+      EXPECT_EQ(screen.Fg(7, dLine), DarkGray);
+      EXPECT_EQ(screen.Fg(26, dLine), White);
+      EXPECT_EQ(screen.Fg(34, dLine), Cyan);
+      break;
+    case Colours::EightAndBold:
+      EXPECT_EQ(screen.Fg(7, dLine), LightGray);  // dark grey on black: dim grey
+      EXPECT_EQ(screen.Fg(26, dLine), White);     // light grey in bold
+      EXPECT_EQ(screen.Fg(34, dLine), Cyan);
+      break;
+    case Colours::None:
+      EXPECT_FALSE(Reversed(screen, 34, dLine));
+      EXPECT_TRUE(Reversed(screen, 2, 24));  // black on light grey: the status line
+      break;
+  }
+  if (GetParam().Shown != Colours::None) {
+    EXPECT_EQ(screen.Fg(2, 24), Black);
+    EXPECT_EQ(screen.Bg(2, 24), LightGray);
+  }
+  EXPECT_EQ(door.Stderr, "");
+  door.Type("q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(door.ExitCode(), 0);
+  door.Settle();
+  EXPECT_GT(screen.FindRow("[ Download File(s)    ]"), 0) << "the last screen stays";
+  EXPECT_TRUE(screen.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(, KnownTerminal,
+                         testing::Values(KnownCase{"xterm-256color", Colours::Sixteen},
+                                         KnownCase{"xterm", Colours::EightAndBold},
+                                         KnownCase{"screen", Colours::EightAndBold},
+                                         KnownCase{"linux", Colours::EightAndBold},
+                                         KnownCase{"vt100", Colours::None}),
+                         [](const auto& info) {
+                           std::string name = info.param.Term;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 struct NoScreenCase {
   const char* Name;
