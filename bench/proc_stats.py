@@ -1,10 +1,16 @@
 """What /proc tells of a running door: CPU time and the fields of its status file."""
 
 
-def cpu_ticks(pid):
+def cpu_split(pid):
+    """User and kernel clock ticks (utime and stime, fields 14 and 15): their shares of
+    the time, whose sum the scheduler counts finer."""
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime, fields 14 and 15
+    return int(fields[11]), int(fields[12])
+
+
+def cpu_ticks(pid):
+    return sum(cpu_split(pid))
 
 
 def run_nanoseconds(pid):

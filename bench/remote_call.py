@@ -31,7 +31,7 @@ import sys
 import time
 
 import door_bench as db
-from proc_stats import run_nanoseconds, status_fields
+from proc_stats import cpu_split, run_nanoseconds, status_fields
 
 RUNS = 7  # runs of each measure and its floor, in turn
 
@@ -39,6 +39,7 @@ CPU_LIMIT_PERCENT = 1.0
 SECONDS_AT_MENU = 10.0
 ECHO_KEYS = 200
 ENTRIES = 120
+LIST_ROUNDS = 3  # the list paged through this often for its CPU time, whose ticks are coarse
 MARK_PROMPT = b"[ENTER] for none : "
 
 
@@ -49,15 +50,16 @@ def make_door_dir():
     return door_dir
 
 
-def page_through(call):
-    """The file list from L to its end. Per page: its bytes from its clear to its
-    prompt; the seconds from the echo of the key (after which every menu answer pauses
-    MENU_PAUSE) to the prompt's arrival, less that pause; and the wall-clock span from
-    the key to the prompt, for strace's timestamps. Then the door's CPU seconds for it
-    all."""
+def page_through(call, rounds=1):
+    """The file list from L to its end, rounds times. Per page: its bytes from its clear
+    to its prompt; the seconds from the echo of the key (after which every menu answer
+    pauses MENU_PAUSE) to the prompt's arrival, less that pause; and the wall-clock span
+    from the key to the prompt, for strace's timestamps. Then the door's CPU seconds for it
+    all, and the share of it spent in the kernel."""
     pages = []
     key = b"l"
     cpu_before = run_nanoseconds(call.pid)
+    split_before = cpu_split(call.pid)
     while True:
         since = len(call.caller.data)
         pressed = time.time()
@@ -69,9 +71,14 @@ def page_through(call):
         took = time.monotonic() - echoed - db.MENU_PAUSE
         if got == db.MENU_PROMPT:
             call.settle()
+            rounds -= 1
+            if rounds > 0:
+                key = b"l"
+                continue
             cpu_after = run_nanoseconds(call.pid)
             cpu = (cpu_after - cpu_before) / 1e9 if cpu_before is not None and cpu_after else None
-            return pages, cpu
+            user, kernel = (a - b for a, b in zip(cpu_split(call.pid), split_before))
+            return pages, cpu, kernel / max(user + kernel, 1)
         pages.append((call.caller.data[clear:], took, pressed, time.time()))
         call.settle()
         key = b"y"
@@ -107,13 +114,11 @@ def traced_writes(binary, door_dir):
         call.to_menu()
         caller_fds = db.fds_on(call.pid, os.ttyname(call.caller.slave))
         console_fds = db.fds_on(call.pid, call.console_path)
-        # ncurses writes into a memory file that the door then writes to the console
-        memory_fds = db.fds_on(call.pid, "/memfd:console (deleted)")
-        pages, _ = page_through(call)
+        pages, _, _ = page_through(call)
         call.quit()
     finally:
         call.end()
-    counts = {"caller": [0, 0], "console": [0, 0], "memory": [0, 0]}  # writes, bytes
+    counts = {"caller": [0, 0], "console": [0, 0]}  # writes, bytes
     line_re = re.compile(r"^(\d+)\s+([0-9.]+) \w+\((\d+),.* = (\d+)$")
     with open(log) as f:
         for line in f:
@@ -123,8 +128,7 @@ def traced_writes(binary, door_dir):
             when, fd = float(m.group(2)), int(m.group(3))
             if not any(p[2] <= when <= p[3] for p in pages):
                 continue
-            side = ("caller" if fd in caller_fds else "console" if fd in console_fds
-                    else "memory" if fd in memory_fds else None)
+            side = "caller" if fd in caller_fds else "console" if fd in console_fds else None
             if side:
                 counts[side][0] += 1
                 counts[side][1] += int(m.group(4))
@@ -214,7 +218,7 @@ def rows(build, runs):
         try:
             call.to_menu()
             used, ran, waited, wakeups = db.idle_cpu(call, SECONDS_AT_MENU)
-            pages, page_cpu = page_through(call)
+            pages, page_cpu, kernel_share = page_through(call, LIST_ROUNDS)
             latencies = echo_latency(call, ECHO_KEYS)
             memory = status_fields(call.pid, "VmHWM")["VmHWM"]
             code = call.quit()
@@ -243,15 +247,15 @@ def rows(build, runs):
           % (sum(sizes) / sum(p[1] for p in pages), sum(sizes), 1000 * sum(p[1] for p in pages),
              1000 * statistics.median(p[1] for p in pages)))
     if page_cpu is not None:
-        print("door CPU per page:       %.2f ms (writing the same bytes: %.3f ms)"
-              % (1000 * page_cpu / len(pages), 1000 * floor_cpu / len(pages)))
+        print("door CPU per page:       %.3f ms, %.0f%% of it in the kernel (writing the same"
+              " bytes: %.3f ms)" % (1000 * page_cpu / len(pages), 100 * kernel_share,
+                                    1000 * floor_cpu / len(pages)))
     if traced:
         n, counts = traced
         print("write calls per page:    %s (strace)" % ", ".join(
             "%.1f of %.0f bytes on the %s" % (writes / n, size / max(writes, 1), side)
             for side, (writes, size) in (("caller's line", counts["caller"]),
-                                         ("console", counts["console"]),
-                                         ("console's memory file (ncurses)", counts["memory"]))))
+                                         ("console", counts["console"]))))
     else:
         print("write calls per page:    not counted (strace is not installed)")
     print("key-to-echo latency:     median %.2f ms, 99th percentile %.2f ms, max %.2f ms (%d keys)"
@@ -275,7 +279,8 @@ def rows(build, runs):
     if page_cpu is not None:
         door, floor = page_cpu / len(pages), floor_cpu / len(pages)
         result.append(db.Row("CPU per file-list page (%d bytes; whole door, console on a pty)"
-                             % statistics.median(sizes), "%.2f ms" % (1000 * door),
+                             % statistics.median(sizes),
+                             "%.2f ms (%.0f%% kernel)" % (1000 * door, 100 * kernel_share),
                              "%.3f ms to write the same bytes" % (1000 * floor),
                              db.ratio_text(door / floor), "<= 0.3 ms"))
     if traced:
