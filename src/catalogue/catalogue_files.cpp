@@ -44,6 +44,12 @@ EntryFileLookup BeginEntryFileLookup() {
   return lookup;
 }
 
+EntryFileLookup BeginPageFileLookup() {
+  EntryFileLookup lookup;
+  (void)DosBeginNameLookup("files", lookup.Files);  // unresolved: every entry is offline
+  return lookup;
+}
+
 int32_t OnlineSize(const EntryFileLookup& lookup, const FileEntry& entry) {
   int32_t size = 0;
   if (!PlainFileName(entry.FileName)) return -1;

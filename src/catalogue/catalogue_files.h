@@ -27,6 +27,9 @@ struct EntryFileLookup {
   DosDirLookup Files;
 };
 EntryFileLookup BeginEntryFileLookup();
+// The same for a page's few entries: only "files" is resolved once, and each entry costs
+// what FileOnlineSize does less that, reading no listing of "files".
+EntryFileLookup BeginPageFileLookup();
 int32_t OnlineSize(const EntryFileLookup& lookup, const FileEntry& entry);
 
 // What the lists show in the size column: "[OFFLINE]", or the size in brackets.

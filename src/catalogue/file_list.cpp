@@ -57,17 +57,18 @@ bool AnswerPagePrompt(MarkStep markFromList, bool lastPage) {
   }
 }
 
-void StartPage() {
-  ListPage.PageCounter = 0;
-  ListPage.PageEntries.clear();
-}
-
 // A page looks its few entries up one by one: one listing of "files" would read all of
 // it again after every change there, for a dozen names.
-void NumberEntry(const FileEntry& entry) {
+EntryFileLookup StartPage() {
+  ListPage.PageCounter = 0;
+  ListPage.PageEntries.clear();
+  return BeginPageFileLookup();
+}
+
+void NumberEntry(const EntryFileLookup& files, const FileEntry& entry) {
   ++ListPage.PageCounter;
   ListPage.PageEntries.push_back(entry);
-  WriteEntryLines(entry, ListPage.PageCounter, FileOnlineSize(entry.FileName));
+  WriteEntryLines(entry, ListPage.PageCounter, OnlineSize(files, entry));
 }
 
 std::string LabelText(int number) {
@@ -120,11 +121,11 @@ void WriteEntryLines(const FileEntry& entry, int number, int32_t size) {
 void ShowPage(int32_t first, int32_t last) {
   DoorClearScreenWhite();
   ListHeader();
-  StartPage();
+  EntryFileLookup files = StartPage();
   FileEntryBlock block;
   for (int32_t r = first; r <= last; ++r) {
     const FileEntry& entry = BlockFileEntry(block, r);
-    if (VisibleEntry(entry)) NumberEntry(entry);
+    if (VisibleEntry(entry)) NumberEntry(files, entry);
   }
   ColorDarkGray();
   DoorWriteLn(Rules(79));
@@ -134,7 +135,7 @@ void ShowFileList(MarkStep markFromList) {
   CountFileEntries();
   DoorClearScreenWhite();
   ListHeader();
-  StartPage();
+  EntryFileLookup files = StartPage();
   // A page that is still empty starts behind the last one, so that a redraw after a
   // marking attempt never shows the previous page, nor reads before record 1.
   ListPage.PageStart = 1;
@@ -144,7 +145,7 @@ void ShowFileList(MarkStep markFromList) {
     const FileEntry& entry = BlockFileEntry(block, r);
     if (VisibleEntry(entry)) {
       if (ListPage.PageCounter == 0) ListPage.PageStart = r;
-      NumberEntry(entry);
+      NumberEntry(files, entry);
     }
     if (WhereY() <= 14) continue;
     ListPage.PageEnd = r;
@@ -152,7 +153,7 @@ void ShowFileList(MarkStep markFromList) {
     DoorWriteLn(Rules(79));
     if (!AnswerPagePrompt(markFromList, false)) return;
     block = FileEntryBlock{};  // the caller may have waited long at the prompt
-    StartPage();
+    files = StartPage();
     ListPage.PageStart = r + 1;
   }
   ListPage.PageEnd = Records.FileCount;

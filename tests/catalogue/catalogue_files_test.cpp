@@ -58,6 +58,7 @@ TEST(FileOffline, OnlyAFileTheDoorCanReadIsOnline) {
       {"SECRET.ZIP", root ? 1 : -1},
   };
   EntryFileLookup lookup = BeginEntryFileLookup();
+  EntryFileLookup page = BeginPageFileLookup();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     FileEntry entry;
@@ -65,6 +66,7 @@ TEST(FileOffline, OnlyAFileTheDoorCanReadIsOnline) {
     EXPECT_EQ(FileOffline(c.Name), c.Size < 0);
     EXPECT_EQ(EntryOffline(entry), c.Size < 0);
     EXPECT_EQ(OnlineSize(lookup, entry), c.Size);
+    EXPECT_EQ(OnlineSize(page, entry), c.Size);
   }
   EXPECT_EQ(SizeLabel(-1), "[OFFLINE]");
   EXPECT_EQ(SizeLabel(1234567), "[1234567]");

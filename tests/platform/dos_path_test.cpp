@@ -158,8 +158,8 @@ TEST_F(DosPathTest, AKeptListingGoesWithTheDirectorysNextChange) {
 }
 
 // Of several entries differing only in case: the name's own spelling, then its lower
-// case form, then the first byte by byte; the same whether looked up one by one or many
-// at a time.
+// case form, then the first byte by byte; the same whether looked up one by one, in a
+// directory resolved once, or many at a time.
 TEST_F(DosPathTest, OfSeveralLetterCasesTheOwnThenTheLowerCaseThenTheFirstIsTaken) {
   MakeDir("many");
   for (const char* name : {"Name.Txt", "name.txt", "NAME.TXT", "Other.Txt", "other.TXT", "end"})
@@ -171,8 +171,9 @@ TEST_F(DosPathTest, OfSeveralLetterCasesTheOwnThenTheLowerCaseThenTheFirstIsTake
       {"NAME.TXT", "NAME.TXT"}, {"Name.Txt", "Name.Txt"},   {"nAmE.tXt", "name.txt"},
       {"OTHER.TXT", "Other.Txt"}, {"other.txt", "Other.Txt"}, {"END.", "end"},
   };
-  DosDirLookup lookup;
+  DosDirLookup lookup, names;
   ASSERT_EQ(DosBeginLookup("MANY", lookup), DosOk);
+  ASSERT_EQ(DosBeginNameLookup("MANY", names), DosOk);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Dos);
     std::string host;
@@ -181,9 +182,13 @@ TEST_F(DosPathTest, OfSeveralLetterCasesTheOwnThenTheLowerCaseThenTheFirstIsTake
     int32_t size = -1;
     ASSERT_EQ(DosLookupReadableSize(lookup, c.Dos, size), DosOk);
     EXPECT_EQ(size, static_cast<int32_t>(std::string(c.Host).size()));
+    size = -1;
+    ASSERT_EQ(DosLookupReadableSize(names, c.Dos, size), DosOk);
+    EXPECT_EQ(size, static_cast<int32_t>(std::string(c.Host).size()));
   }
   int32_t size = -1;
   EXPECT_EQ(DosLookupReadableSize(lookup, "MISSING", size), ErrFileNotFound);
+  EXPECT_EQ(DosLookupReadableSize(names, "MISSING", size), ErrFileNotFound);
   EXPECT_EQ(DosBeginLookup("NODIR", lookup), ErrPathNotFound);
   EXPECT_EQ(DosLookupReadableSize(lookup, "NAME.TXT", size), ErrPathNotFound);
 }

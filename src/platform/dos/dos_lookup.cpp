@@ -6,6 +6,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file_internal.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_path_internal.h"
 
 int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup) {
   lookup = DosDirLookup{};
@@ -18,8 +19,16 @@ int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup) {
   return NoteDosError(DosOk);
 }
 
-// The name as ResolveDosPath would spell it, from the listing alone.
+int DosBeginNameLookup(const std::string& dosDir, DosDirLookup& lookup) {
+  lookup = DosDirLookup{};
+  if (int err = ResolveDosPath(dosDir, lookup.HostDir)) return NoteDosError(err, dosDir, ENOENT);
+  return NoteDosError(DosOk);
+}
+
+// The name as ResolveDosPath would spell it: from the listing alone where there is one.
 int DosLookupReadableSize(const DosDirLookup& lookup, const std::string& name, int32_t& size) {
+  if (!lookup.Index && !lookup.HostDir.empty())
+    return HostReadableSize(lookup.HostDir + "/" + ResolveDosName(lookup.HostDir, name), size);
   if (!lookup.Index) return NoteDosError(ErrPathNotFound, name, ENOENT);
   std::string spelled = SpellingIn(*lookup.Index, name);
   if (std::string bare = WithoutTrailingDots(name); spelled.empty() && !bare.empty())

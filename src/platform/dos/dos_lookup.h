@@ -16,6 +16,10 @@ struct DosDirLookup {
 
 // ErrPathNotFound when there is no such directory; its names are then all missing.
 [[nodiscard]] int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup);
+// A few names of one directory, each on its own (a page of a listing): only the
+// directory is resolved once, and a name costs what it would in a full path, without
+// the directory's listing unless the name's letter case differs. No Index.
+[[nodiscard]] int DosBeginNameLookup(const std::string& dosDir, DosDirLookup& lookup);
 // DosReadableSize of the name in the lookup's directory.
 [[nodiscard]] int DosLookupReadableSize(const DosDirLookup& lookup, const std::string& name,
                                         int32_t& size);
