@@ -45,7 +45,12 @@ void ResetCellWriter(CellWriter& w) {
   w.MoveKeepsLook = w.LastCellScrolls = true;
   w.Reset.clear();
   w.LastCell = nullptr;
-  for (std::string& look : w.Look) look.clear();
+  for (int attr = 0; attr < 256; ++attr) {
+    w.Look[attr].clear();
+    w.Fore[attr].clear();
+    w.Back[attr].clear();
+    w.Video[attr] = 0;
+  }
   for (bool& blank : w.Blank) blank = false;
   for (std::string& move : w.Moves) move.clear();
   w.Out.clear();
@@ -79,7 +84,12 @@ void MoveCursor(CellWriter& w, int x, int y) {
 
 void DrawInLook(CellWriter& w, uint8_t attr) {
   if (attr == w.Attr) return;
-  w.Out += w.Look[attr];
+  if (w.Attr >= 0 && !w.Fore[attr].empty() && w.Video[w.Attr] == w.Video[attr]) {
+    if (w.Fore[w.Attr] != w.Fore[attr]) w.Out += w.Fore[attr];
+    if (w.Back[w.Attr] != w.Back[attr]) w.Out += w.Back[attr];
+  } else {
+    w.Out += w.Look[attr];
+  }
   w.Attr = attr;
 }
 

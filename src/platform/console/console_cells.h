@@ -10,6 +10,11 @@
 struct CellWriter {
   std::string Glyph[256];  // each character's bytes
   std::string Look[256];   // from any attribute to this one
+  // Where the terminal sets colours on their own: an attribute's video attributes (bold,
+  // blink ...) as a number, and its two colours. Between two attributes of the same
+  // video attributes only the colours that differ are sent.
+  int Video[256] = {};
+  std::string Fore[256], Back[256];
   bool Blank[256] = {};    // the attribute shows every character as a blank
   // The bytes that put the cursor at (x, y), 0-based.
   std::string (*FormatMove)(int x, int y) = nullptr;

@@ -86,9 +86,10 @@ void ChooseColours() {
   }
 }
 
-// One attribute's look: its video attributes, the colours, and whether it shows only
-// blanks.
-std::string LookOf(uint8_t attr, bool& blank) {
+// One attribute's look in w: its video attributes, the colours, and whether it shows
+// only blanks.
+void PrepareLook(CellWriter& w, uint8_t attr) {
+  bool& blank = w.Blank[attr];
   int video = (attr & 0x80) ? Blink : 0;
   int fg = attr & 15, bg = (attr >> 4) & 7;
   blank = false;
@@ -113,14 +114,17 @@ std::string LookOf(uint8_t attr, bool& blank) {
       break;
   }
   if (T.Colours != NoColour) video &= ~T.NoColourVideo;
-  std::string look = CapText("sgr0");
+  std::string& look = w.Look[attr];
+  look = CapText("sgr0");
   if (video & Blink) look += CapText("blink");
   if (video & Bold) look += CapText("bold");
   if (video & Dim) look += CapText("dim");
   if (video & Reverse) look += CapText("rev");
-  if (T.Colours != NoColour)
-    look += ColourText("setaf", "setf", fg) + ColourText("setab", "setb", bg);
-  return look;
+  w.Video[attr] = video;
+  if (T.Colours == NoColour) return;
+  w.Fore[attr] = ColourText("setaf", "setf", fg);
+  w.Back[attr] = ColourText("setab", "setb", bg);
+  look += w.Fore[attr] + w.Back[attr];
 }
 
 std::string FormatMove(int x, int y) { return Padded(tiparm(Cap("cup"), y, x)); }
@@ -160,8 +164,7 @@ void Prepare() {
   ResetCellWriter(w);
   PrepareCellGlyphs(w, true);  // the locale is UTF-8, as the renderer has made it
   ChooseColours();
-  for (int attr = 0; attr < 256; ++attr)
-    w.Look[attr] = LookOf(static_cast<uint8_t>(attr), w.Blank[attr]);
+  for (int attr = 0; attr < 256; ++attr) PrepareLook(w, static_cast<uint8_t>(attr));
   w.FormatMove = FormatMove;
   w.Reset = CapText("sgr0");
   w.MoveKeepsLook = tigetflag("msgr") > 0;
