@@ -221,10 +221,28 @@ void Terminal::AppendGlyphByte(unsigned char b) {
   }
 }
 
+namespace {
+
+// The bytes at the end of text of a UTF-8 glyph still to be completed.
+size_t IncompleteGlyphBytes(const std::string& text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A glyph whose bytes arrived in two reads waits for its last ones: libvterm takes a
+// glyph split between two of its writes for two bad ones.
 void Terminal::FlushPending() {
-  if (Parse.Pending.empty()) return;
-  vterm_input_write(Vt, Parse.Pending.data(), Parse.Pending.size());
-  Parse.Pending.clear();
+  size_t ready = Parse.Pending.size() - IncompleteGlyphBytes(Parse.Pending);
+  if (ready == 0) return;
+  vterm_input_write(Vt, Parse.Pending.data(), ready);
+  Parse.Pending.erase(0, ready);
 }
 
 void Terminal::NoteSightings() {
