@@ -86,9 +86,27 @@ void ChooseColours() {
   }
 }
 
+// The strings the 256 looks are made of, each formatted once: terminfo's formatting
+// costs more than anything else of the console's start.
+struct LookParts {
+  std::string Plain, Blink, Bold, Dim, Reverse;
+  std::string Fore[16], Back[8];
+};
+
+void PrepareLookParts(LookParts& parts) {
+  parts.Plain = CapText("sgr0");
+  parts.Blink = CapText("blink");
+  parts.Bold = CapText("bold");
+  parts.Dim = CapText("dim");
+  parts.Reverse = CapText("rev");
+  if (T.Colours == NoColour) return;
+  for (int fg = 0; fg < 16; ++fg) parts.Fore[fg] = ColourText("setaf", "setf", fg);
+  for (int bg = 0; bg < 8; ++bg) parts.Back[bg] = ColourText("setab", "setb", bg);
+}
+
 // One attribute's look in w: its video attributes, the colours, and whether it shows
 // only blanks.
-void PrepareLook(CellWriter& w, uint8_t attr) {
+void PrepareLook(CellWriter& w, const LookParts& parts, uint8_t attr) {
   bool& blank = w.Blank[attr];
   int video = (attr & 0x80) ? Blink : 0;
   int fg = attr & 15, bg = (attr >> 4) & 7;
@@ -115,15 +133,15 @@ void PrepareLook(CellWriter& w, uint8_t attr) {
   }
   if (T.Colours != NoColour) video &= ~T.NoColourVideo;
   std::string& look = w.Look[attr];
-  look = CapText("sgr0");
-  if (video & Blink) look += CapText("blink");
-  if (video & Bold) look += CapText("bold");
-  if (video & Dim) look += CapText("dim");
-  if (video & Reverse) look += CapText("rev");
+  look = parts.Plain;
+  if (video & Blink) look += parts.Blink;
+  if (video & Bold) look += parts.Bold;
+  if (video & Dim) look += parts.Dim;
+  if (video & Reverse) look += parts.Reverse;
   w.Video[attr] = video;
   if (T.Colours == NoColour) return;
-  w.Fore[attr] = ColourText("setaf", "setf", fg);
-  w.Back[attr] = ColourText("setab", "setb", bg);
+  w.Fore[attr] = parts.Fore[fg];
+  w.Back[attr] = parts.Back[bg];
   look += w.Fore[attr] + w.Back[attr];
 }
 
@@ -164,7 +182,9 @@ void Prepare() {
   ResetCellWriter(w);
   PrepareCellGlyphs(w, true);  // the locale is UTF-8, as the renderer has made it
   ChooseColours();
-  for (int attr = 0; attr < 256; ++attr) PrepareLook(w, static_cast<uint8_t>(attr));
+  LookParts parts;
+  PrepareLookParts(parts);
+  for (int attr = 0; attr < 256; ++attr) PrepareLook(w, parts, static_cast<uint8_t>(attr));
   w.FormatMove = FormatMove;
   w.Reset = CapText("sgr0");
   w.MoveKeepsLook = tigetflag("msgr") > 0;
