@@ -14,8 +14,7 @@ it (the caller's line on the door's standard input and output, DOOR.SYS naming C
      answer takes), and the door's CPU time per page against the CPU time of writing
      the same bytes to a pty; then, in a second call under strace (its filter in the
      kernel, so that only the traced calls stop the door), the write system calls per
-     page on the caller's line, on the console, and into the memory file ncurses writes
-     the console's frames to, against one per frame;
+     page on the caller's line and on the console, against one per frame;
   4. key-to-echo latency at a LineInput (the file list's "Mark which file" question):
      the caller types 1 and Backspace in turn, the time until the whole echo ("1" or
      BS blank BS) has arrived; median and 99th percentile.
