@@ -1,9 +1,8 @@
 #pragma once
 // The two ways the renderer draws on the sysop's terminal: the strings of its terminfo
 // description where terminfo knows the terminal, the door's own ANSI sequences where it
-// does not. The renderer decides
-// what changed and when to draw; a backend only draws it, and its output reaches the
-// terminal through console_tty.
+// does not. The renderer decides what changed and when to draw; a backend only draws
+// it, and its output reaches the terminal through console_tty.
 #include <string>
 
 #include "platform/console/console.h"
