@@ -100,9 +100,7 @@ int64_t MonotonicMicros() { return Fake.InUse ? Fake.Monotonic : HostMonotonicMi
 
 int64_t MonotonicSeconds() {
   InterruptPoint();
-  int64_t seconds = MonotonicMicros() / MicrosPerSecond;
-  WakeBy((seconds + 1) * MicrosPerSecond);
-  return seconds;
+  return MonotonicMicros() / MicrosPerSecond;
 }
 
 bool SecondReached(int64_t second) {
@@ -161,6 +159,8 @@ void Delay(unsigned ms) {
     return;
   }
   int64_t until = MonotonicMicros() + static_cast<int64_t>(ms) * 1000;
+  // The loop that asked for the moments due so far waits in here until the end.
+  ForgetWhatWasAskedFor();
   for (;;) {
     int64_t left = until - MonotonicMicros();
     if (left <= 0) return;

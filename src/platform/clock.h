@@ -28,7 +28,9 @@ uint16_t BiosTicksAtStart();
 // Milliseconds until the tick count next changes (0..55).
 int MillisToNextTick();
 
-// Waits ms milliseconds; input arriving meanwhile is serviced but does not end the wait.
+// Waits ms milliseconds; input arriving meanwhile is serviced but does not end the wait,
+// and neither do the next tick or the moments asked for before it: nothing that asked
+// can look before the delay is over.
 void Delay(unsigned ms);
 
 // Local wall-clock time in microseconds since 1970-01-01 00:00 local time.
@@ -36,13 +38,13 @@ int64_t ClockNowMicros();
 
 // Whole seconds on a clock that only moves forward, whatever happens to the time of day
 // (summer time ending, the host's clock being set): for how long something has lasted.
-// Reading it ends the next idle wait at the next second.
+// Reading it leaves the idle waits as they are: a loop waiting for a second asks
+// SecondReached.
 int64_t MonotonicSeconds();
 // The same clock in milliseconds, for waits that end as soon as something happens.
 int64_t MonotonicMillis();
 // Whether MonotonicSeconds has reached second; until it has, idle waits end when it
-// does. A loop that waits for a moment minutes away asks this instead of reading the
-// seconds, so that it is not woken every second.
+// does.
 bool SecondReached(int64_t second);
 
 // Tests: a fake clock starting at the given local time (its monotonic side at 0). Delays

@@ -118,6 +118,11 @@ void WatchTicks() { State.TickWatched = true; }
 
 void NoteOutsideChange() { State.ChangeNoted = true; }
 
+void ForgetWhatWasAskedFor() {
+  State.TickWatched = false;
+  State.WakeAt = -1;
+}
+
 void WakeBy(int64_t monotonicMicros) {
   if (State.WakeAt < 0 || monotonicMicros < State.WakeAt) State.WakeAt = monotonicMicros;
 }

@@ -21,6 +21,10 @@ void WatchTicks();
 // The next idle waits end by this moment of the monotonic clock (microseconds; the
 // fake one's when it is in use) at the latest, until it has passed.
 void WakeBy(int64_t monotonicMicros);
+// The next tick and the moments asked for so far are nobody's concern any more (the loop
+// that asked waits in a delay); the lines' and screen's own moments are asked again
+// before each wait.
+void ForgetWhatWasAskedFor();
 
 // Host descriptors whose input ends an idle wait (the keyboard, the caller's line).
 void WatchInput(int fd);

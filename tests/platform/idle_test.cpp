@@ -66,8 +66,7 @@ TEST_F(IdleOnTheHostClock, TheStartOfATimeLimitDoesNotWakeAtTheNextTick) {
   EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "more than five ticks";
 }
 
-// Two seconds ahead: reading the seconds asks for the next one, the loop for its
-// moment; nothing wakes it in between.
+// Two seconds ahead: the loop asks for its moment; nothing wakes it in between.
 TEST_F(IdleOnTheHostClock, AMomentAskedForEndsTheWaitNotBefore) {
   int64_t second = MonotonicSeconds() + 2;
   auto start = Clock::now();
@@ -115,6 +114,31 @@ TEST_F(IdleOnTheHostClock, AStepAddedFirstRunsAheadOfThoseAddedBefore) {
   StepsRun.clear();
   IdleFor(0);
   EXPECT_EQ(StepsRun, "sd");
+}
+
+// Read just before a second turns: a wait after it sleeps through the turn.
+TEST_F(IdleOnTheHostClock, ReadingTheSecondsDoesNotWakeAtTheNextSecond) {
+  int64_t toTurn = 1000 - MonotonicMillis() % 1000;
+  if (toTurn < 50) toTurn += 1000;
+  std::this_thread::sleep_for(Millis{toTurn - 30});
+  MonotonicSeconds();
+  EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250});
+}
+
+int WaitsBegun = 0;
+void CountWait() { ++WaitsBegun; }
+
+// The loop that read the ticks and asked for a moment waits in the delay: neither wakes
+// it before the delay's end.
+TEST_F(IdleOnTheHostClock, ADelayWakesOnlyAtItsEnd) {
+  AddWaitStep(CountWait);
+  BiosTicks();
+  WakeBy((MonotonicMillis() + 10) * 1000);
+  WaitsBegun = 0;
+  auto start = Clock::now();
+  Delay(200);
+  EXPECT_GE(Clock::now() - start, Millis{200});
+  EXPECT_EQ(WaitsBegun, 1);
 }
 
 TEST_F(IdleOnTheHostClock, DelayWaitsItsTimeWithoutATickToWakeIt) {
