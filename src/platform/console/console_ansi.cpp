@@ -46,10 +46,7 @@ void Begin(bool full) {
 
 void Put(int y, const ScreenCell* row, int x, int n) { PutCells(A, y, row, x, n); }
 
-void Send() {
-  QueueConsoleOutput(A.Out);
-  A.Out.clear();
-}
+void Send() { SendCells(A); }
 
 void End(int x, int y, bool) {
   MoveCursor(A, x, y);
@@ -58,10 +55,7 @@ void End(int x, int y, bool) {
 
 void Bell() { QueueConsoleOutput("\a"); }
 
-void Resize(int rows, int cols) {
-  A.Rows = rows;
-  A.Cols = cols;
-}
+void Resize(int rows, int cols) { ResizeCells(A, rows, cols); }
 
 void Release(int x, int y) {
   A.Out += "\x1b[0m";

@@ -2,6 +2,7 @@
 #include "platform/console/console_cells.h"
 
 #include "platform/console/console_backend.h"
+#include "platform/console/console_tty.h"
 #include "platform/console/cp437.h"
 
 namespace {
@@ -112,4 +113,14 @@ void PutCells(CellWriter& w, int y, const ScreenCell* row, int x, int n) {
     if (!WriteGapOver(w, y, row, x)) MoveCursor(w, x, y);
     WriteCell(w, x, row[x]);
   }
+}
+
+void SendCells(CellWriter& w) {
+  QueueConsoleOutput(w.Out);
+  w.Out.clear();
+}
+
+void ResizeCells(CellWriter& w, int rows, int cols) {
+  w.Rows = rows;
+  w.Cols = cols;
 }

@@ -46,3 +46,7 @@ void WriteCell(CellWriter& w, int x, ScreenCell cell);
 // Cells x..x+n-1 of row y; row is the whole row as the terminal is to show it, its other
 // cells shown already.
 void PutCells(CellWriter& w, int y, const ScreenCell* row, int x, int n);
+// The frame drawn so far goes on to the terminal.
+void SendCells(CellWriter& w);
+// The terminal has rows x cols cells now.
+void ResizeCells(CellWriter& w, int rows, int cols);

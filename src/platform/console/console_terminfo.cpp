@@ -209,10 +209,7 @@ void LearnKeySequences() {
     if (const char* seq = Cap(k.Cap)) AddKeySequence(seq, k.Scan);
 }
 
-void Send() {
-  QueueConsoleOutput(T.W.Out);
-  T.W.Out.clear();
-}
+void Send() { SendCells(T.W); }
 
 // The keys send the sequences the description names only in keypad transmit mode.
 void KeypadOn() {
@@ -256,10 +253,7 @@ void Bell() {
   Send();
 }
 
-void Resize(int rows, int cols) {
-  T.W.Rows = rows;
-  T.W.Cols = cols;
-}
+void Resize(int rows, int cols) { ResizeCells(T.W, rows, cols); }
 
 // The program starts where the door's cursor stands, as it would have on the PC.
 void Release(int x, int y) {
