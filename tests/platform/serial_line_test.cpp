@@ -227,6 +227,41 @@ TEST_F(SerialPty, ABytePassedInBetweenTwoBurstsShowsInTheNextBurstsLsr) {
   EXPECT_EQ(ReadUpTo(Master, 301), Pattern(300) + "x");
 }
 
+// A loop polling LSR with interrupts held off, right after a byte went out: it is no
+// busy loop but waits in the idle call, and what the caller types reaches the FIFO.
+TEST_F(SerialPty, PollingLsrWithInterruptsHeldOffWaitsForTheCaller) {
+  OpenLikeTheDoor();
+  PortOut(0x21, PortIn(0x21) | 0x10);  // IRQ 4 masked: the byte stays in the FIFO
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(write(Master, "k", 1), 1);
+  });
+  DisableInterrupts();
+  PortOut(Base, 'x');
+  long reads = 0;
+  while (++reads < 100000 && !(PortIn(Lsr) & 0x01)) {
+  }
+  EnableInterrupts();
+  caller.join();
+  EXPECT_LT(reads, 1000);
+  EXPECT_EQ(PortIn(Base), 'k');
+}
+
+// Enabling interrupts ends the run held off: the next read is an interrupt point again.
+TEST_F(SerialPty, TheFirstReadAfterABurstSeesWhatArrivedMeanwhile) {
+  OpenLikeTheDoor();
+  OpenPeek();
+  PortOut(0x21, PortIn(0x21) | 0x10);
+  DisableInterrupts();
+  PortIn(Lsr);
+  PortOut(Base, 'x');
+  ASSERT_EQ(write(Master, "k", 1), 1);
+  WaitForSlaveInput(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EnableInterrupts();
+  EXPECT_EQ(PortIn(Lsr) & 0x01, 0x01);
+}
+
 TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   UseFakeClock(0);  // the collected output must not fall due by time meanwhile
   OpenLikeTheDoor();

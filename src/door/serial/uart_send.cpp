@@ -69,11 +69,11 @@ size_t SendBurst(const char* bytes, size_t size) {
     if (!WaitUntilReady(budget)) return 1;
     DisableInterrupts();
   }
-  uint16_t thr = SerialPort.Base + Thr;
+  uint16_t thr = SerialPort.Base + Thr, lsr = SerialPort.Base + Lsr;
   size_t end = std::min(size, BurstBytes);
   size_t sent = 0;
   do PortOut(thr, static_cast<uint8_t>(bytes[sent++]));
-  while (sent < end && TransmitterEmpty());
+  while (sent < end && (PortIn(lsr) & LsrThrEmpty));
   EnableInterrupts();
   return sent;
 }

@@ -67,6 +67,7 @@ void DeliverInterrupts() {
 }
 
 void ResetInterrupts() {
+  CloseSendLane();
   State = InterruptState{};
   CpuInterrupts = InterruptFlags{};
   MachinePics();

@@ -16,6 +16,15 @@ struct InterruptFlags {
 };
 extern InterruptFlags CpuInterrupts;
 
+// Before anything looks at a port's output batch or changes a UART from the host's
+// side, and once interrupts are enabled again (the send lane answers only the accesses
+// of a run with them held off): the send lane's bytes are counted into the batch, and
+// the lane is closed.
+void CloseSendLane();
+
 inline void DisableInterrupts() { CpuInterrupts.Enabled = false; }
-inline void EnableInterrupts() { CpuInterrupts.Enabled = true; }
+inline void EnableInterrupts() {
+  CpuInterrupts.Enabled = true;
+  CloseSendLane();
+}
 inline bool InterruptsEnabled() { return CpuInterrupts.Enabled; }

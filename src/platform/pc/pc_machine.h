@@ -26,10 +26,6 @@ void ResetInterrupts();
 // Something in the machine changed state: a poll of the ports is not standing still.
 void NoteMachineProgress();
 
-// Before anything looks at a port's output batch or changes a UART from the host's
-// side: the send lane's bytes are counted into the batch, and the lane is closed.
-void CloseSendLane();
-
 // The door is waiting by itself: its polling so far was no busy loop.
 void ForgetPolling();
 

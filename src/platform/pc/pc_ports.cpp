@@ -13,7 +13,9 @@ namespace {
 
 struct PortMapState {
   const PortBus* Bus = nullptr;
+  int StillReads = 0;  // port reads since the machine last changed state
   ComPort* LaneOwner = nullptr;  // whose batch the open send lane fills
+  const char* LaneFrom = nullptr;  // where the lane's first byte went; none after a write
 };
 PortMapState State;
 
@@ -58,7 +60,7 @@ void WritePort(uint16_t port, uint8_t value) {
   if (State.Bus) return State.Bus->In(port);
   StartSerialService();
   if (InterruptsEnabled()) InterruptPoint();
-  if (!InInterruptHandler() && ++SteadySend.StillReads > StillReadsBeforeWait) {
+  if (!InInterruptHandler() && ++State.StillReads > StillReadsBeforeWait) {
     // Counted afresh from the wait on: a stop acted on in it runs the exit handler from
     // here, whose first reads are no poll.
     ForgetPolling();
@@ -83,18 +85,20 @@ bool QuietAccess() {
 }
 
 // After a quiet access to the port: its next THR bytes and LSR reads take the lane when
-// they would change nothing but the output batch.
-void OpenSendLane(ComPort& c) {
+// they would change nothing but the output batch. A read is answered there only after
+// a byte.
+void OpenSendLane(ComPort& c, bool afterWrite) {
   const Uart16550& u = c.Uart;
   OutputGather& g = c.Gather;
   if (!u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
   uint16_t base = StandardCom[c.Index].Base;
   SteadySend.Thr = static_cast<uint16_t>(base + UartRbrThr);
-  SteadySend.Lsr = static_cast<uint16_t>(base + UartLsr);
+  SteadySend.Lsr = afterWrite ? static_cast<uint16_t>(base + UartLsr) : LaneClosed;
   SteadySend.LsrValue = u.Lsr;
   SteadySend.Next = g.Bytes + g.Count;
   SteadySend.End = g.Bytes + g.Room;
   State.LaneOwner = &c;
+  State.LaneFrom = afterWrite ? nullptr : SteadySend.Next;
 }
 
 }  // namespace
@@ -104,21 +108,23 @@ SendLane SteadySend;
 void CloseSendLane() {
   ComPort* c = State.LaneOwner;
   if (!c) return;
-  c->Gather.Count = static_cast<int>(SteadySend.Next - c->Gather.Bytes);
-  int stillReads = SteadySend.StillReads;  // the polling watch goes on
+  const char* next = SteadySend.Next;
+  c->Gather.Count = static_cast<int>(next - c->Gather.Bytes);
+  // Counted as the map counts: each byte is a change, and at most the one read after
+  // the last byte followed it.
+  if (next != State.LaneFrom) State.StillReads = SteadySend.Lsr == LaneClosed ? 1 : 0;
   SteadySend = SendLane{};
-  SteadySend.StillReads = stillReads;
   State.LaneOwner = nullptr;
 }
 
 uint8_t PortInByTheMap(uint16_t port) {
   CloseSendLane();
-  if (!QuietAccess() || SteadySend.StillReads >= StillReadsBeforeWait) return PortInAtPoint(port);
-  ++SteadySend.StillReads;
+  if (!QuietAccess() || State.StillReads >= StillReadsBeforeWait) return PortInAtPoint(port);
+  ++State.StillReads;
   ComPort* c = DecodeCom(port);
   if (!c) return ReadOtherPort(port);
   uint8_t value = ComRead(*c, static_cast<uint8_t>(port & 7));
-  OpenSendLane(*c);
+  OpenSendLane(*c, false);
   return value;
 }
 
@@ -129,7 +135,7 @@ void PortOutByTheMap(uint16_t port, uint8_t value) {
   ComPort* c = DecodeCom(port);
   if (!c) return WriteOtherPort(port, value);
   ComWrite(*c, static_cast<uint8_t>(port & 7), value);
-  OpenSendLane(*c);
+  OpenSendLane(*c, true);
 }
 
 void UsePortBus(const PortBus* bus) {
@@ -137,6 +143,6 @@ void UsePortBus(const PortBus* bus) {
   State.Bus = bus;
 }
 
-void NoteMachineProgress() { SteadySend.StillReads = 0; }
+void NoteMachineProgress() { State.StillReads = 0; }
 
-void ForgetPolling() { SteadySend.StillReads = 0; }
+void ForgetPolling() { State.StillReads = 0; }

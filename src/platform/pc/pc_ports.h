@@ -21,17 +21,19 @@ constexpr int StillReadsBeforeWait = 8;
 // The two accesses a steady send makes for every byte with interrupts held off,
 // answered in line. While one UART passes its THR bytes straight to the host and its
 // LSR has nothing to report, and the line's output batch has room, the port map opens
-// the lane: a THR byte is stored into the batch, an LSR read gives the register as it
-// stands; neither changes anything else in the machine. Every other access, and
-// everything that changes the UART from the host's side, closes the lane first.
+// the lane: a THR byte is stored into the batch, and the LSR read after it gives the
+// register as it stands; neither changes anything else in the machine. A second read
+// with no byte in between goes by the map, which counts it towards the polling wait.
+// Every other access, enabling interrupts, and everything that changes the UART from
+// the host's side, closes the lane first.
+constexpr uint16_t LaneClosed = 0xFFFF;  // a port no code uses
+constexpr uint16_t LsrFromThr = 5;       // a UART's LSR port, from its THR port
 struct SendLane {
-  // Closed: ports no code uses, and a read there gives FFh as the floating bus would.
-  uint16_t Thr = 0xFFFF;
-  uint16_t Lsr = 0xFFFF;
+  uint16_t Thr = LaneClosed;
+  uint16_t Lsr = LaneClosed;  // open for one read after each byte
   uint8_t LsrValue = 0xFF;
   char* Next = nullptr;  // the batch's room; none while closed
   char* End = nullptr;
-  int StillReads = 0;  // port reads since the machine last changed state
 };
 extern SendLane SteadySend;
 
@@ -41,18 +43,16 @@ void PortOutByTheMap(uint16_t port, uint8_t value);
 
 inline uint8_t PortIn(uint16_t port) {
   SendLane& lane = SteadySend;
-  if (port != lane.Lsr || InterruptsEnabled() || lane.StillReads >= StillReadsBeforeWait)
-    return PortInByTheMap(port);
-  ++lane.StillReads;
+  if (port != lane.Lsr) return PortInByTheMap(port);
+  lane.Lsr = LaneClosed;
   return lane.LsrValue;
 }
 
 inline void PortOut(uint16_t port, uint8_t value) {
   SendLane& lane = SteadySend;
-  if (port != lane.Thr || InterruptsEnabled() || lane.Next == lane.End)
-    return PortOutByTheMap(port, value);
+  if (port != lane.Thr || lane.Next == lane.End) return PortOutByTheMap(port, value);
   *lane.Next++ = static_cast<char>(value);
-  lane.StillReads = 0;
+  lane.Lsr = static_cast<uint16_t>(port + LsrFromThr);
 }
 
 // Tests: a recording bus in place of the modelled hardware. Accesses then go to the bus
