@@ -262,6 +262,25 @@ TEST_F(SerialPty, TheFirstReadAfterABurstSeesWhatArrivedMeanwhile) {
   EXPECT_EQ(PortIn(Lsr) & 0x01, 0x01);
 }
 
+// Output the door sends without ever waiting still leaves 50 ms after its first byte;
+// a byte sent after the output went out whole starts its own 50 ms.
+TEST_F(SerialPty, OutputSentWithoutWaitingLeavesWithinFiftyMilliseconds) {
+  UseFakeClock(0);
+  OpenLikeTheDoor();
+  SendInBursts("first", 2);
+  ServiceTheLine();
+  EXPECT_FALSE(Readable(Master, 0));
+  AdvanceFakeClock(50000);
+  ServiceTheLine();
+  EXPECT_EQ(ReadUpTo(Master, 5), "first");
+  SendInBursts("2", 1);
+  ServiceTheLine();
+  EXPECT_FALSE(Readable(Master, 50));
+  AdvanceFakeClock(50000);
+  ServiceTheLine();
+  EXPECT_EQ(ReadUpTo(Master, 1), "2");
+}
+
 TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
   UseFakeClock(0);  // the collected output must not fall due by time meanwhile
   OpenLikeTheDoor();

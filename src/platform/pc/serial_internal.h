@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,6 +51,14 @@ inline void TakeGathered(ComPort& c) {
   if (c.Gather.Count > 0) c.Line.Out.append(c.Gather.Bytes, static_cast<size_t>(c.Gather.Count));
   c.Gather.Count = 0;
   c.Gather.Room = 0;
+}
+
+// How many bytes a plain line gathers beyond its output, up to the output's limit; none
+// for a line with an encoding of its own.
+inline int GatherRoom(const ComPort& c) {
+  if (c.Line.Ops->Queue) return 0;
+  size_t left = LineOutLimit - std::min(c.Line.Out.size(), LineOutLimit);
+  return static_cast<int>(std::min<size_t>(GatherSize, left));
 }
 
 // The four ports, powered on when first touched.

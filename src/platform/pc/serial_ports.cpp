@@ -41,9 +41,7 @@ void SetIrq(void* context, bool) { DriveIrqLine(static_cast<ComPort*>(context)->
   }
   if (out.empty()) c.PendingSince = MonotonicMicros();
   QueueByte(c.Line, byte);
-  // A plain line's next bytes are gathered, up to the limit of the output.
-  if (!c.Line.Ops->Queue)
-    c.Gather.Room = static_cast<int>(std::min<size_t>(GatherSize, LineOutLimit - out.size()));
+  c.Gather.Room = GatherRoom(c);  // the next bytes are gathered
   return true;
 }
 

@@ -107,16 +107,19 @@ void Rewatch(int& watched, int want, void (*watch)(int), void (*unwatch)(int)) {
 }
 
 // Interrupt point step. A port without a line has nothing gathered and nothing watched
-// (DetachLine saw to it).
+// (DetachLine saw to it). What the door sends on after the point joins the output
+// already waiting without going by the rules again: the time of its oldest byte stands,
+// and a line gone or an output taken whole sends the next byte by the rules. The
+// descriptors the idle call watches are brought up to date before every wait.
 void ServiceComPorts() {
   for (int i = 0; i < ComCount; ++i) {
-    if (!Com(i).Attached) continue;
-    TakeGathered(Com(i));
-    ServiceLine(Com(i));
+    ComPort& c = Com(i);
+    if (!c.Attached) continue;
+    TakeGathered(c);
+    ServiceLine(c);
+    if (!c.Line.Gone && !c.Line.Out.empty()) c.Gather.Room = GatherRoom(c);
   }
   DeliverInterrupts();
-  for (int i = 0; i < ComCount; ++i)
-    if (Com(i).Attached) UpdateWatches(Com(i));
 }
 
 // Wait step: the door has nothing more to say for now.
