@@ -43,14 +43,16 @@ void PortOutByTheMap(uint16_t port, uint8_t value);
 
 inline uint8_t PortIn(uint16_t port) {
   SendLane& lane = SteadySend;
-  if (port != lane.Lsr) return PortInByTheMap(port);
+  if (port != lane.Lsr) [[unlikely]]
+    return PortInByTheMap(port);
   lane.Lsr = LaneClosed;
   return lane.LsrValue;
 }
 
 inline void PortOut(uint16_t port, uint8_t value) {
   SendLane& lane = SteadySend;
-  if (port != lane.Thr || lane.Next == lane.End) return PortOutByTheMap(port, value);
+  if (port != lane.Thr || lane.Next == lane.End) [[unlikely]]
+    return PortOutByTheMap(port, value);
   *lane.Next++ = static_cast<char>(value);
   lane.Lsr = static_cast<uint16_t>(port + LsrFromThr);
 }
