@@ -15,7 +15,6 @@ struct PortMapState {
   const PortBus* Bus = nullptr;
   int StillReads = 0;  // port reads since the machine last changed state
   ComPort* LaneOwner = nullptr;  // whose batch the open send lane fills
-  const char* LaneFrom = nullptr;  // where the lane's first byte went; none after a write
 };
 PortMapState State;
 
@@ -84,21 +83,19 @@ bool QuietAccess() {
   return !InterruptsEnabled() && !InInterruptHandler() && !State.Bus && SerialServiceStarted;
 }
 
-// After a quiet access to the port: its next THR bytes and LSR reads take the lane when
-// they would change nothing but the output batch. A read is answered there only after
-// a byte.
-void OpenSendLane(ComPort& c, bool afterWrite) {
+// After a quiet THR byte: the port's next THR bytes, and the LSR read after each, take
+// the lane when they would change nothing but the output batch.
+void OpenSendLane(ComPort& c) {
   const Uart16550& u = c.Uart;
   OutputGather& g = c.Gather;
   if (!u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
   uint16_t base = StandardCom[c.Index].Base;
   SteadySend.Thr = static_cast<uint16_t>(base + UartRbrThr);
-  SteadySend.Lsr = afterWrite ? static_cast<uint16_t>(base + UartLsr) : LaneClosed;
+  SteadySend.Lsr = static_cast<uint16_t>(base + UartLsr);
   SteadySend.LsrValue = u.Lsr;
   SteadySend.Next = g.Bytes + g.Count;
   SteadySend.End = g.Bytes + g.Room;
   State.LaneOwner = &c;
-  State.LaneFrom = afterWrite ? nullptr : SteadySend.Next;
 }
 
 }  // namespace
@@ -108,11 +105,10 @@ SendLane SteadySend;
 void CloseSendLane() {
   ComPort* c = State.LaneOwner;
   if (!c) return;
-  const char* next = SteadySend.Next;
-  c->Gather.Count = static_cast<int>(next - c->Gather.Bytes);
-  // Counted as the map counts: each byte is a change, and at most the one read after
-  // the last byte followed it.
-  if (next != State.LaneFrom) State.StillReads = SteadySend.Lsr == LaneClosed ? 1 : 0;
+  c->Gather.Count = static_cast<int>(SteadySend.Next - c->Gather.Bytes);
+  // Counted as the map counts: the lane opened on a byte, and at most the one read
+  // after the last byte followed it.
+  State.StillReads = SteadySend.Lsr == LaneClosed ? 1 : 0;
   SteadySend = SendLane{};
   State.LaneOwner = nullptr;
 }
@@ -123,9 +119,7 @@ uint8_t PortInByTheMap(uint16_t port) {
   ++State.StillReads;
   ComPort* c = DecodeCom(port);
   if (!c) return ReadOtherPort(port);
-  uint8_t value = ComRead(*c, static_cast<uint8_t>(port & 7));
-  OpenSendLane(*c, false);
-  return value;
+  return ComRead(*c, static_cast<uint8_t>(port & 7));
 }
 
 void PortOutByTheMap(uint16_t port, uint8_t value) {
@@ -134,8 +128,9 @@ void PortOutByTheMap(uint16_t port, uint8_t value) {
   NoteMachineProgress();
   ComPort* c = DecodeCom(port);
   if (!c) return WriteOtherPort(port, value);
-  ComWrite(*c, static_cast<uint8_t>(port & 7), value);
-  OpenSendLane(*c, true);
+  uint8_t reg = static_cast<uint8_t>(port & 7);
+  ComWrite(*c, reg, value);
+  if (reg == UartRbrThr) OpenSendLane(*c);
 }
 
 void UsePortBus(const PortBus* bus) {
