@@ -267,18 +267,14 @@ TEST_F(SerialPty, TheFirstReadAfterABurstSeesWhatArrivedMeanwhile) {
 TEST_F(SerialPty, OutputSentWithoutWaitingLeavesWithinFiftyMilliseconds) {
   UseFakeClock(0);
   OpenLikeTheDoor();
-  SendInBursts("first", 2);
-  ServiceTheLine();
-  EXPECT_FALSE(Readable(Master, 0));
-  AdvanceFakeClock(50000);
-  ServiceTheLine();
-  EXPECT_EQ(ReadUpTo(Master, 5), "first");
-  SendInBursts("2", 1);
-  ServiceTheLine();
-  EXPECT_FALSE(Readable(Master, 50));
-  AdvanceFakeClock(50000);
-  ServiceTheLine();
-  EXPECT_EQ(ReadUpTo(Master, 1), "2");
+  for (const std::string text : {"first", "2"}) {
+    SendInBursts(text, 2);
+    ServiceTheLine();
+    EXPECT_FALSE(Readable(Master, 20)) << text;
+    AdvanceFakeClock(50000);
+    ServiceTheLine();
+    EXPECT_EQ(ReadUpTo(Master, text.size()), text);
+  }
 }
 
 TEST_F(SerialPty, OutputWaitsForTheDoorToWaitAndArrivesWhole) {
