@@ -262,6 +262,17 @@ TEST_F(SerialPty, TheFirstReadAfterABurstSeesWhatArrivedMeanwhile) {
   EXPECT_EQ(PortIn(Lsr) & 0x01, 0x01);
 }
 
+// Nobody decodes port FFFFh: it reads FFh, in the middle of a send too.
+TEST_F(SerialPty, APortNobodyDecodesFloatsInTheMiddleOfASend) {
+  OpenLikeTheDoor();
+  DisableInterrupts();
+  PortOut(Base, 'x');
+  PortIn(Lsr);
+  uint8_t floating = PortIn(0xFFFF);
+  EnableInterrupts();
+  EXPECT_EQ(floating, 0xFF);
+}
+
 // Output the door sends without ever waiting still leaves 50 ms after its first byte;
 // a byte sent after the output went out whole starts its own 50 ms.
 TEST_F(SerialPty, OutputSentWithoutWaitingLeavesWithinFiftyMilliseconds) {

@@ -90,8 +90,8 @@ void OpenSendLane(ComPort& c) {
   OutputGather& g = c.Gather;
   if (!u.ThrToHost || (u.Lsr & LsrErrors) || g.Count == g.Room) return;
   uint16_t base = StandardCom[c.Index].Base;
-  SteadySend.Thr = static_cast<uint16_t>(base + UartRbrThr);
-  SteadySend.Lsr = static_cast<uint16_t>(base + UartLsr);
+  SteadySend.Thr = base + UartRbrThr;
+  SteadySend.Lsr = base + UartLsr;
   SteadySend.LsrValue = u.Lsr;
   SteadySend.Next = g.Bytes + g.Count;
   SteadySend.End = g.Bytes + g.Room;

@@ -26,12 +26,12 @@ constexpr int StillReadsBeforeWait = 8;
 // with no byte in between goes by the map, which counts it towards the polling wait.
 // Every other access, enabling interrupts, and everything that changes the UART from
 // the host's side, closes the lane first.
-constexpr uint16_t LaneClosed = 0xFFFF;  // a port no code uses
-constexpr uint16_t LsrFromThr = 5;       // a UART's LSR port, from its THR port
+constexpr uint32_t LaneClosed = 0x10000;  // no port's number
+constexpr uint32_t LsrFromThr = 5;        // a UART's LSR port, from its THR port
 struct SendLane {
-  uint16_t Thr = LaneClosed;
-  uint16_t Lsr = LaneClosed;  // open for one read after each byte
-  uint8_t LsrValue = 0xFF;
+  uint32_t Thr = LaneClosed;
+  uint32_t Lsr = LaneClosed;  // open for one read after each byte
+  uint8_t LsrValue = 0;
   char* Next = nullptr;  // the batch's room; none while closed
   char* End = nullptr;
 };
