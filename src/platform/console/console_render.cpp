@@ -36,6 +36,7 @@ constexpr int64_t SizeCheckMicros = 1000000;
 
 struct Renderer {
   const RendererOps* Ops = nullptr;
+  bool Starting = false;  // the terminal is open; its backend is yet to be chosen
   bool Suspended = false;
   bool RowChanged[ScreenRows] = {};
   bool AnyRowChanged = true;
@@ -190,13 +191,10 @@ void RenderBeforeWait() {
   if (R.Ops && !ConsoleTtySignalsResize()) WakeBy(MonotonicMicros() + SizeCheckMicros);
 }
 
-}  // namespace
-
-wchar_t CellGlyph(uint8_t ch) { return R.Glyph[ch]; }
-
-void StartRenderer(const std::string& path) {
-  if (R.Ops) return;
-  if (!OpenTerminal(path)) return;
+// The rest of the start: the locale, the terminal's description, the looks of the
+// attributes. Whether there is a screen at all is known only after it.
+void FinishStart() {
+  R.Starting = false;
   bool utf8 = UseUtf8Locale();
   PrepareGlyphs();
   bool unknown = false;
@@ -213,13 +211,33 @@ void StartRenderer(const std::string& path) {
   R.SizeAskedAt = -1;
   RepaintFully();
   KeyboardAttach(ConsoleTtyFd());
+}
+
+bool Started() {
+  if (R.Starting) FinishStart();
+  return R.Ops != nullptr;
+}
+
+}  // namespace
+
+wchar_t CellGlyph(uint8_t ch) { return R.Glyph[ch]; }
+
+// The terminal is opened at once; the rest of the start waits for the first frame, at
+// the first wait or the first interrupt point a frame is due at, or for the first
+// question about the screen. The caller's first bytes, sent before the wait's steps,
+// do not wait for the sysop's terminal, and the caller's terminal answers the door's
+// first question meanwhile.
+void StartRenderer(const std::string& path) {
+  if (R.Ops || R.Starting) return;
+  if (!OpenTerminal(path)) return;
+  R.Starting = true;
+  R.RenderedAt = MonotonicMicros();
   AddInterruptPointStep(RenderWhenDue);
   AddWaitStep(RenderBeforeWait);
-  RenderConsole();
 }
 
 void ConsoleStop() {
-  if (!R.Ops) return;
+  if (!Started()) return;
   KeyboardDetach();
   R.Ops->Stop();
   R.Ops = nullptr;
@@ -227,13 +245,13 @@ void ConsoleStop() {
   ConsoleTtyStop();
 }
 
-bool ConsoleHeadless() { return R.Ops == nullptr; }
+bool ConsoleHeadless() { return !Started(); }
 
-int ConsoleTerminalFd() { return R.Ops ? ConsoleTtyFd() : -1; }
+int ConsoleTerminalFd() { return Started() ? ConsoleTtyFd() : -1; }
 
-bool ConsoleSize(int& rows, int& cols) { return R.Ops && ConsoleTtySize(rows, cols); }
+bool ConsoleSize(int& rows, int& cols) { return Started() && ConsoleTtySize(rows, cols); }
 
-bool ConsoleOutputBlocked() { return R.Ops && ConsoleOutputWaiting(); }
+bool ConsoleOutputBlocked() { return Started() && ConsoleOutputWaiting(); }
 
 void MarkRowsChanged(int y1, int y2) {
   if (y1 < 1) y1 = 1;
@@ -245,7 +263,7 @@ void MarkRowsChanged(int y1, int y2) {
 void MarkCursorChanged() { R.CursorChanged = true; }
 
 void RenderConsole() {
-  if (!R.Ops || R.Suspended) return;
+  if (!Started() || R.Suspended) return;
   // A terminal that has not taken the last frame gets no new one; once it has, it gets
   // the whole screen as it is by then. Whatever else was drawn went out as it was drawn.
   if (ConsoleOutputWaiting()) SendConsoleOutput();
@@ -261,7 +279,7 @@ void RenderConsole() {
 }
 
 int RenderConsoleSoon() {
-  if (!R.Ops || R.Suspended) return -1;
+  if (!Started() || R.Suspended) return -1;
   FollowSize();  // a resize is something to draw, whatever the signal woke
   int64_t left = MicrosToFrame();
   if (left <= 0) {
@@ -272,7 +290,7 @@ int RenderConsoleSoon() {
 }
 
 void ConsoleSuspend() {
-  if (!R.Ops || R.Suspended) return;
+  if (!Started() || R.Suspended) return;
   RenderConsole();
   int x, y;
   bool visible;
@@ -296,7 +314,7 @@ void ConsolePass(std::string_view bytes) {
 }
 
 void Beep() {
-  if (!R.Ops || R.Suspended) return;
+  if (!Started() || R.Suspended) return;
   RenderConsole();  // the text before the bell shows before it rings
   R.Ops->Bell();
   SendConsoleOutput();
