@@ -46,14 +46,10 @@ void ResetCellWriter(CellWriter& w) {
   w.MoveKeepsLook = w.LastCellScrolls = true;
   w.Reset.clear();
   w.LastCell = nullptr;
-  for (int attr = 0; attr < 256; ++attr) {
-    w.Look[attr].clear();
-    w.Fore[attr].clear();
-    w.Back[attr].clear();
-    w.Video[attr] = 0;
-  }
+  for (auto* strings : {&w.Glyph, &w.Look, &w.Fore, &w.Back}) strings->assign(256, {});
+  for (int& video : w.Video) video = 0;
   for (bool& blank : w.Blank) blank = false;
-  for (std::string& move : w.Moves) move.clear();
+  w.Moves.assign(ScreenRows * ScreenCols, {});
   w.Out.clear();
   w.Rows = ScreenRows;
   w.Cols = ScreenCols;

@@ -4,17 +4,21 @@
 // where the terminal draws in another. A backend fills in the strings of its terminal.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console/console.h"
 
+// Its strings, some 100 KB, are made by ResetCellWriter, not with the writer: each
+// backend's writer is a global, and the door's start would build both when it draws
+// through one or none.
 struct CellWriter {
-  std::string Glyph[256];  // each character's bytes
-  std::string Look[256];   // from any attribute to this one
+  std::vector<std::string> Glyph;  // each character's bytes, 256
+  std::vector<std::string> Look;   // from any attribute to this one, 256
   // Where the terminal sets colours on their own: an attribute's video attributes (bold,
   // blink ...) as a number, and its two colours. Between two attributes of the same
   // video attributes only the colours that differ are sent.
   int Video[256] = {};
-  std::string Fore[256], Back[256];
+  std::vector<std::string> Fore, Back;  // 256 each
   bool Blank[256] = {};    // the attribute shows every character as a blank
   // The bytes that put the cursor at (x, y), 0-based.
   std::string (*FormatMove)(int x, int y) = nullptr;
@@ -30,7 +34,7 @@ struct CellWriter {
   int Attr = -1;       // the attribute the terminal draws in; -1 unknown
   int X = -1, Y = -1;  // where the terminal's cursor stands; -1 unknown
   int Rows = ScreenRows, Cols = ScreenCols;  // until the terminal says otherwise
-  std::string Moves[ScreenRows * ScreenCols];  // FormatMove's answers, kept once asked
+  std::vector<std::string> Moves;  // FormatMove's answers for every cell, kept once asked
 };
 
 // Starts again from nothing: the strings are to be filled in.
