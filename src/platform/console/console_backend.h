@@ -32,5 +32,4 @@ const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why);
 const RendererOps* StartAnsiBackend(bool utf8);
 
 // The character a cell's code page 437 byte shows as: one that takes exactly one cell.
-// Needs a UTF-8 locale.
 wchar_t CellGlyph(uint8_t ch);

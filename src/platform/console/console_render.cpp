@@ -60,20 +60,20 @@ bool Utf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// The width of a glyph is the locale's to say, and a terminal terminfo knows is written
-// to in UTF-8: the glyphs need UTF-8 even when the environment says C or POSIX.
-// Whether it said UTF-8 itself comes back.
-bool UseUtf8Locale() {
+// Whether the environment's locale is UTF-8.
+bool UseOwnLocale() {
   std::setlocale(LC_CTYPE, "");
-  bool own = Utf8Locale();
-  if (!own) std::setlocale(LC_CTYPE, "C.UTF-8");
-  return own;
+  return Utf8Locale();
 }
 
-void PrepareGlyphs() {
+// A glyph must take exactly one cell. In a UTF-8 locale that is the locale's to say. A
+// terminal terminfo knows is written to in UTF-8 even where the environment says C or
+// POSIX; there each glyph takes one cell, as C.UTF-8 has them, without that locale's
+// files read at every start.
+void PrepareGlyphs(bool utf8) {
   for (int b = 0; b < 256; ++b) {
     auto wc = static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b)));
-    R.Glyph[b] = wcwidth(wc) == 1 ? wc : L'?';  // a glyph must take exactly one cell
+    R.Glyph[b] = !utf8 || wcwidth(wc) == 1 ? wc : L'?';
   }
 }
 
@@ -195,8 +195,8 @@ void RenderBeforeWait() {
 // attributes. Whether there is a screen at all is known only after it.
 void FinishStart() {
   R.Starting = false;
-  bool utf8 = UseUtf8Locale();
-  PrepareGlyphs();
+  bool utf8 = UseOwnLocale();
+  PrepareGlyphs(utf8);
   bool unknown = false;
   std::string why;
   R.Ops = StartTerminfoBackend(unknown, why);

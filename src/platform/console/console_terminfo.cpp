@@ -180,7 +180,7 @@ void PutLastCell(CellWriter& w, int y, const ScreenCell* row) {
 void Prepare() {
   CellWriter& w = T.W;
   ResetCellWriter(w);
-  PrepareCellGlyphs(w, true);  // the locale is UTF-8, as the renderer has made it
+  PrepareCellGlyphs(w, true);  // written in UTF-8, whatever the locale
   ChooseColours();
   LookParts parts;
   PrepareLookParts(parts);
