@@ -25,8 +25,8 @@ struct RendererOps {
 };
 
 // Terminfo's description of the terminal console_tty has opened, or nullptr. unknown:
-// terminfo has no description for it (another renderer may still draw on it); else why
-// says what is missing.
+// terminfo has no description for it, or there is no terminfo library to load (another
+// renderer may still draw on it); else why says what is missing.
 const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why);
 // The plain ANSI renderer; glyphs in UTF-8 when utf8, else as code page 437 bytes.
 const RendererOps* StartAnsiBackend(bool utf8);

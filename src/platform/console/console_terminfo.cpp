@@ -1,18 +1,15 @@
 // The renderer's terminfo backend, for a terminal that terminfo describes: the strings
 // of its description, each attribute's prepared once, draw exactly the cells the
-// renderer found changed. Only this file knows terminfo; what it writes reaches the
-// terminal through console_tty.
+// renderer found changed. Only this file calls terminfo (terminfo_library loads it);
+// what it writes reaches the terminal through console_tty.
 #include <cstdlib>
 #include <string>
-
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 
 #include "platform/console/console_backend.h"
 #include "platform/console/console_cells.h"
 #include "platform/console/console_tty.h"
 #include "platform/console/key_decode.h"
+#include "platform/console/terminfo_library.h"
 
 namespace {
 
@@ -36,9 +33,10 @@ struct Terminfo {
   bool KeypadOn = false;
 };
 Terminfo T;
+const TerminfoCalls* Ti = nullptr;
 
 const char* Cap(const char* name) {
-  char* s = tigetstr(name);
+  char* s = Ti->Tigetstr(name);
   return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : nullptr;
 }
 
@@ -54,7 +52,7 @@ std::string Padded(const char* text) {
   std::string out;
   if (!text) return out;
   Collecting = &out;
-  tputs(text, 1, CollectByte);
+  Ti->Tputs(text, 1, CollectByte);
   Collecting = nullptr;
   return out;
 }
@@ -65,17 +63,17 @@ std::string CapText(const char* name) { return Padded(Cap(name)); }
 constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string ColourText(const char* ansiCap, const char* pcCap, int pc) {
-  if (T.PcNumbering) return Padded(tiparm(Cap(pcCap), pc));
+  if (T.PcNumbering) return Padded(Ti->Tiparm(Cap(pcCap), pc));
   int ansi = AnsiColour[pc & 7] + (pc & 8);
-  return Padded(tiparm(Cap(ansiCap), ansi));
+  return Padded(Ti->Tiparm(Cap(ansiCap), ansi));
 }
 
 void ChooseColours() {
-  int colours = tigetnum("colors"), pairs = tigetnum("pairs");
+  int colours = Ti->Tigetnum("colors"), pairs = Ti->Tigetnum("pairs");
   bool ansi = Cap("setaf") && Cap("setab"), pc = Cap("setf") && Cap("setb");
   if (colours < 8 || (!ansi && !pc)) return;
   T.PcNumbering = !ansi;
-  int v = tigetnum("ncv");
+  int v = Ti->Tigetnum("ncv");
   T.NoColourVideo = v > 0 ? v : 0;
   if (colours >= 16 && pairs > 128) {
     T.Colours = SixteenColours;
@@ -145,7 +143,7 @@ void PrepareLook(CellWriter& w, const LookParts& parts, uint8_t attr) {
   look += w.Fore[attr] + w.Back[attr];
 }
 
-std::string FormatMove(int x, int y) { return Padded(tiparm(Cap("cup"), y, x)); }
+std::string FormatMove(int x, int y) { return Padded(Ti->Tiparm(Cap("cup"), y, x)); }
 
 // The terminal's last cell, on a terminal that would scroll writing it: with the
 // automatic margins off for it, or written one column early and pushed into place by
@@ -171,7 +169,7 @@ void PutLastCell(CellWriter& w, int y, const ScreenCell* row) {
     WriteCell(w, x - 1, row[x - 1]);
     w.Out += CapText("rmir");
   } else {
-    w.Out += Cap("ich1") ? CapText("ich1") : Padded(tiparm(Cap("ich"), 1));
+    w.Out += Cap("ich1") ? CapText("ich1") : Padded(Ti->Tiparm(Cap("ich"), 1));
     WriteCell(w, x - 1, row[x - 1]);
   }
   w.X = -1;
@@ -187,8 +185,8 @@ void Prepare() {
   for (int attr = 0; attr < 256; ++attr) PrepareLook(w, parts, static_cast<uint8_t>(attr));
   w.FormatMove = FormatMove;
   w.Reset = CapText("sgr0");
-  w.MoveKeepsLook = tigetflag("msgr") > 0;
-  w.LastCellScrolls = tigetflag("am") > 0;
+  w.MoveKeepsLook = Ti->Tigetflag("msgr") > 0;
+  w.LastCellScrolls = Ti->Tigetflag("am") > 0;
   w.LastCell = PutLastCell;
 }
 
@@ -267,7 +265,7 @@ void Stop() {
   Unwind();
   MoveCursor(T.W, 0, T.W.Rows - 1);
   Send();
-  del_curterm(cur_term);
+  Ti->DelCurterm(*Ti->CurTerm);
 }
 
 constexpr RendererOps TerminfoOps = {Begin, Put, End, Bell, Resize, Release, Stop};
@@ -276,13 +274,14 @@ constexpr RendererOps TerminfoOps = {Begin, Put, End, Bell, Resize, Release, Sto
 
 const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why) {
   T = Terminfo{};
+  Ti = TerminfoLibrary();
   int found = 0;
-  unknown = setupterm(nullptr, ConsoleTtyFd(), &found) != OK || found != 1;
+  unknown = !Ti || Ti->Setupterm(nullptr, ConsoleTtyFd(), &found) != OK || found != 1;
   if (unknown) return nullptr;
   if (!Cap("cup")) {
     const char* term = std::getenv("TERM");
     why = "terminal type " + std::string(term ? term : "") + " cannot place the cursor";
-    del_curterm(cur_term);
+    Ti->DelCurterm(*Ti->CurTerm);
     return nullptr;
   }
   UseRawModes();
