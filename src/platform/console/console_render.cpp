@@ -173,24 +173,6 @@ bool Undrawn() {
   return R.AnyRowChanged || R.CursorChanged || R.RepaintAll;
 }
 
-int64_t MicrosToFrame() { return R.RenderedAt + RenderMicros - MonotonicMicros(); }
-
-void RenderFrameNow() {
-  R.RenderedAt = MonotonicMicros();
-  RenderConsole();
-}
-
-// Interrupt point step.
-void RenderWhenDue() {
-  if (MicrosToFrame() <= 0) RenderFrameNow();
-}
-
-// Wait step.
-void RenderBeforeWait() {
-  RenderConsole();
-  if (R.Ops && !ConsoleTtySignalsResize()) WakeBy(MonotonicMicros() + SizeCheckMicros);
-}
-
 // The rest of the start: the locale, the terminal's description, the looks of the
 // attributes. Whether there is a screen at all is known only after it.
 void FinishStart() {
@@ -218,15 +200,38 @@ bool Started() {
   return R.Ops != nullptr;
 }
 
+int64_t MicrosToFrame() { return R.RenderedAt + RenderMicros - MonotonicMicros(); }
+
+void RenderFrameNow() {
+  R.RenderedAt = MonotonicMicros();
+  RenderConsole();
+}
+
+// Interrupt point step.
+void RenderWhenDue() {
+  if (MicrosToFrame() <= 0) RenderFrameNow();
+}
+
+// Wait step. A wait that finishes the start has been held up by it long enough: the
+// first frame follows at the next wait, a frame's time later at the most.
+void RenderBeforeWait() {
+  if (R.Starting) {
+    if (Started()) WakeBy(MonotonicMicros() + RenderMicros);
+    return;
+  }
+  RenderConsole();
+  if (R.Ops && !ConsoleTtySignalsResize()) WakeBy(MonotonicMicros() + SizeCheckMicros);
+}
+
 }  // namespace
 
 wchar_t CellGlyph(uint8_t ch) { return R.Glyph[ch]; }
 
-// The terminal is opened at once; the rest of the start waits for the first frame, at
-// the first wait or the first interrupt point a frame is due at, or for the first
-// question about the screen. The caller's first bytes, sent before the wait's steps,
-// do not wait for the sysop's terminal, and the caller's terminal answers the door's
-// first question meanwhile.
+// The terminal is opened at once; the rest of the start is done at the first wait, the
+// first interrupt point a frame is due at or the first question about the screen,
+// whichever comes first. The caller's first bytes, sent before a wait's steps, do not
+// wait for the sysop's terminal, and the caller's terminal answers the door's first
+// question meanwhile.
 void StartRenderer(const std::string& path) {
   if (R.Ops || R.Starting) return;
   if (!OpenTerminal(path)) return;
