@@ -54,13 +54,16 @@ bool DropFileExists(const std::string& path) {
   return true;
 }
 
-// The read-write test comes last, so that its failure is the one a report names.
+// A file that fails the read-write test is opened to read, to tell a read-only file
+// from a missing one; the read-write test then comes again, so that its failure is the
+// one a report names.
 bool DropFilePresent(const std::string& path, const std::string& shownName,
                      std::string& absence) {
+  if (DropFileExists(path)) return true;
   DosFile file;
   bool readable = !path.empty() && DosOpen(path, AccessRead, file) == 0;
   if (readable) (void)DosClose(file);  // only opened
-  if (DropFileExists(path)) return true;
+  (void)DropFileExists(path);
   absence = shownName + (readable ? " is read-only!" : " not found!");
   return false;
 }
