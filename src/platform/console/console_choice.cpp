@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,9 +68,13 @@ std::vector<dev_t> TerminalsOfSetting(const std::string& setting) {
 }
 
 bool SomeLineMayBe(dev_t device) {
-  for (const std::string& setting : PlatformConfig().Com)
-    for (dev_t line : TerminalsOfSetting(setting))
+  const auto& com = PlatformConfig().Com;
+  for (auto setting = std::begin(com); setting != std::end(com); ++setting) {
+    // A setting several lines share ("stdio" for all four, unless set) is looked at once.
+    if (std::find(std::begin(com), setting, *setting) != setting) continue;
+    for (dev_t line : TerminalsOfSetting(*setting))
       if (line == device) return true;
+  }
   return false;
 }
 
