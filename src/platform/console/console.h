@@ -17,7 +17,8 @@ struct ScreenCell {
 // Starts the console from QUARRYBOX_CONSOLE: "tty", a device path, or "none". It draws
 // with the strings of the terminal's terminfo description where terminfo knows it, with
 // plain ANSI sequences where TERM is unset or unknown. Without a usable terminal it runs headless: video memory works,
-// the keyboard never has a key.
+// the keyboard never has a key. The terminal is opened and described at the first waits,
+// after the caller's first bytes (or at the first question about the screen).
 // A terminal that is also the device of a COM line's setting may be the caller's line:
 // it shows nothing until ConsoleBeside says the call's line is another.
 void ConsoleStart();

@@ -28,6 +28,8 @@ struct RendererOps {
 // terminfo has no description for it, or there is no terminfo library to load (another
 // renderer may still draw on it); else why says what is missing.
 const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why);
+// Loads terminfo's library ahead of the backend's start, which takes a while.
+void LoadTerminfoBackend();
 // The plain ANSI renderer; glyphs in UTF-8 when utf8, else as code page 437 bytes.
 const RendererOps* StartAnsiBackend(bool utf8);
 

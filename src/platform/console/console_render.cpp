@@ -36,7 +36,10 @@ constexpr int64_t SizeCheckMicros = 1000000;
 
 struct Renderer {
   const RendererOps* Ops = nullptr;
-  bool Starting = false;  // the terminal is open; its backend is yet to be chosen
+  // A start not yet done: the terminal at Path not yet opened (Opened false), or its
+  // backend not yet chosen.
+  bool Starting = false, Opened = false;
+  std::string Path;
   bool Suspended = false;
   bool RowChanged[ScreenRows] = {};
   bool AnyRowChanged = true;
@@ -60,7 +63,7 @@ bool Utf8Locale() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// Whether the environment's locale is UTF-8.
+// The environment's locale for the character types; whether it is UTF-8.
 bool UseOwnLocale() {
   std::setlocale(LC_CTYPE, "");
   return Utf8Locale();
@@ -173,9 +176,21 @@ bool Undrawn() {
   return R.AnyRowChanged || R.CursorChanged || R.RepaintAll;
 }
 
-// The rest of the start: the locale, the terminal's description, the looks of the
-// attributes. Whether there is a screen at all is known only after it.
+// The start's first step, its longest: the terminal opened, terminfo's library loaded.
+void OpenStart() {
+  R.Opened = true;
+  if (!OpenTerminal(R.Path)) {
+    R.Starting = false;
+    return;
+  }
+  LoadTerminfoBackend();
+}
+
+// The rest: the locale, the terminal's description, the looks of the attributes.
+// Whether there is a screen at all is known only after it.
 void FinishStart() {
+  if (!R.Opened) OpenStart();
+  if (!R.Starting) return;
   R.Starting = false;
   bool utf8 = UseOwnLocale();
   PrepareGlyphs(utf8);
@@ -212,11 +227,13 @@ void RenderWhenDue() {
   if (MicrosToFrame() <= 0) RenderFrameNow();
 }
 
-// Wait step. A wait that finishes the start has been held up by it long enough: the
-// first frame follows at the next wait, a frame's time later at the most.
+// Wait step. The first wait takes the start's first step and is held up no longer: the
+// rest of the start and the first frame follow at the next wait, a frame's time later
+// at the most.
 void RenderBeforeWait() {
-  if (R.Starting) {
-    if (Started()) WakeBy(MonotonicMicros() + RenderMicros);
+  if (R.Starting && !R.Opened) {
+    OpenStart();
+    WakeBy(MonotonicMicros() + RenderMicros);
     return;
   }
   RenderConsole();
@@ -227,15 +244,15 @@ void RenderBeforeWait() {
 
 wchar_t CellGlyph(uint8_t ch) { return R.Glyph[ch]; }
 
-// The terminal is opened at once; the rest of the start is done at the first wait, the
-// first interrupt point a frame is due at or the first question about the screen,
-// whichever comes first. The caller's first bytes, sent before a wait's steps, do not
-// wait for the sysop's terminal, and the caller's terminal answers the door's first
-// question meanwhile.
+// The start is done at the first two waits, the first interrupt point a frame is due
+// at or the first question about the screen, whichever come first. The caller's bytes,
+// sent before a wait's steps, do not wait for the sysop's terminal, and the caller's
+// terminal answers the door's first question meanwhile.
 void StartRenderer(const std::string& path) {
   if (R.Ops || R.Starting) return;
-  if (!OpenTerminal(path)) return;
   R.Starting = true;
+  R.Opened = false;
+  R.Path = path;
   R.RenderedAt = MonotonicMicros();
   AddInterruptPointStep(RenderWhenDue);
   AddWaitStep(RenderBeforeWait);

@@ -272,9 +272,11 @@ constexpr RendererOps TerminfoOps = {Begin, Put, End, Bell, Resize, Release, Sto
 
 }  // namespace
 
+void LoadTerminfoBackend() { Ti = TerminfoLibrary(); }
+
 const RendererOps* StartTerminfoBackend(bool& unknown, std::string& why) {
   T = Terminfo{};
-  Ti = TerminfoLibrary();
+  LoadTerminfoBackend();
   int found = 0;
   unknown = !Ti || Ti->Setupterm(nullptr, ConsoleTtyFd(), &found) != OK || found != 1;
   if (unknown) return nullptr;
