@@ -23,8 +23,11 @@ Usage: remote_call.py BUILD_DIR [RUNS]
 """
 import os
 import re
+import select
 import shutil
+import signal
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -49,27 +52,52 @@ def make_door_dir():
     return door_dir
 
 
+class Screen:
+    """What a key brought: the caller's bytes of its echo and of the screen from its
+    clear on, the console's bytes in the same two parts, the seconds from the echo to
+    the screen's prompt less the pause after every menu answer, the wall-clock moments
+    of the key and of the prompt (for strace's timestamps), and whether it was a page of
+    the list (or the menu after it)."""
+
+    def __init__(self, echo, console_echo, text, console_text, took, pressed, shown, page):
+        self.echo, self.console_echo = echo, console_echo
+        self.text, self.console_text = text, console_text
+        self.took, self.pressed, self.shown, self.page = took, pressed, shown, page
+
+
+def console_length(call):
+    return len(call.console.data) if call.console else 0
+
+
 def page_through(call, rounds=1):
-    """The file list from L to its end, rounds times. Per page: its bytes from its clear
-    to its prompt; the seconds from the echo of the key (after which every menu answer
-    pauses MENU_PAUSE) to the prompt's arrival, less that pause; and the wall-clock span
-    from the key to the prompt, for strace's timestamps. Then the door's CPU seconds for it
-    all, and the share of it spent in the kernel."""
-    pages = []
+    """The file list from L to its end, rounds times: every screen (each page and the
+    menu after the list's end), then the door's CPU seconds for it all, and the share of
+    it spent in the kernel."""
+    screens = []
     key = b"l"
     cpu_before = run_nanoseconds(call.pid)
     split_before = cpu_split(call.pid)
     while True:
-        since = len(call.caller.data)
+        since, console_since = len(call.caller.data), console_length(call)
         pressed = time.time()
         call.caller.type(key)
         call.wait(lambda: True if len(call.caller.data) > since else None, "an echo")
         echoed = time.monotonic()
+        # The echo's mirror on the console follows the echo before the pause.
+        if call.console:
+            call.wait(lambda: True if len(call.console.data) > console_since else None,
+                      "the echo on the console")
+        console_echoed = console_length(call)
         clear = call.wait_bytes(db.CLEAR, since)
         got = call.wait_caller([db.PAGE_PROMPT, db.MENU_PROMPT], clear)
         took = time.monotonic() - echoed - db.MENU_PAUSE
+        shown = time.time()
+        call.settle()
+        screens.append(Screen(call.caller.data[since:clear], call.console.data[console_since:console_echoed] if call.console else b"",
+                              call.caller.data[clear:],
+                              call.console.data[console_echoed:] if call.console else b"",
+                              took, pressed, shown, got == db.PAGE_PROMPT))
         if got == db.MENU_PROMPT:
-            call.settle()
             rounds -= 1
             if rounds > 0:
                 key = b"l"
@@ -77,10 +105,31 @@ def page_through(call, rounds=1):
             cpu_after = run_nanoseconds(call.pid)
             cpu = (cpu_after - cpu_before) / 1e9 if cpu_before is not None and cpu_after else None
             user, kernel = (a - b for a, b in zip(cpu_split(call.pid), split_before))
-            return pages, cpu, kernel / max(user + kernel, 1)
-        pages.append((call.caller.data[clear:], took, pressed, time.time()))
-        call.settle()
+            return screens, cpu, kernel / max(user + kernel, 1)
         key = b"y"
+
+
+def floor_script(screens, path):
+    """The screens for page_floor: four lengths and their bytes each."""
+    with open(path, "wb") as f:
+        for s in screens:
+            parts = (s.echo, s.console_echo, s.text, s.console_text)
+            f.write(struct.pack("<4I", *(len(p) for p in parts)) + b"".join(parts))
+
+
+def floor_cpu(build, door_dir, screens):
+    """The CPU seconds of page_floor making only the calls the same screens need, paced
+    by the same caller, and the share of it spent in the kernel."""
+    script = os.path.join(door_dir, "floor.screens")
+    floor_script(screens, script)
+    rounds = sum(1 for s in screens if not s.page)
+    call = db.Door(db.program(build, "page_floor"), door_dir,
+                   args=(script, "%d" % round(1000 * db.MENU_PAUSE)))
+    try:
+        _, cpu, kernel_share = page_through(call, rounds)
+    finally:
+        call.end()
+    return cpu, kernel_share
 
 
 def write_cpu(pages):
@@ -113,10 +162,11 @@ def traced_writes(binary, door_dir):
         call.to_menu()
         caller_fds = db.fds_on(call.pid, os.ttyname(call.caller.slave))
         console_fds = db.fds_on(call.pid, call.console_path)
-        pages, _, _ = page_through(call)
+        screens, _, _ = page_through(call)
         call.quit()
     finally:
         call.end()
+    pages = [s for s in screens if s.page]
     counts = {"caller": [0, 0], "console": [0, 0]}  # writes, bytes
     line_re = re.compile(r"^(\d+)\s+([0-9.]+) \w+\((\d+),.* = (\d+)$")
     with open(log) as f:
@@ -125,13 +175,84 @@ def traced_writes(binary, door_dir):
             if not m or int(m.group(1)) != call.pid:
                 continue
             when, fd = float(m.group(2)), int(m.group(3))
-            if not any(p[2] <= when <= p[3] for p in pages):
+            if not any(p.pressed <= when <= p.shown for p in pages):
                 continue
             side = "caller" if fd in caller_fds else "console" if fd in console_fds else None
             if side:
                 counts[side][0] += 1
                 counts[side][1] += int(m.group(4))
     return len(pages), counts
+
+
+# What perf stat counts per page: the kernel's own counters, which slow the door far less
+# than strace, so that what the door does only at intervals of its own time (its looks at
+# the lines, the console's frames) is counted as often as it happens untraced.
+PERF_EVENTS = "context-switches,page-faults,syscalls:sys_enter_*"
+
+
+def perf_command(pid, out, ctl, ack):
+    return ["perf", "stat", "-x,", "-o", out, "-D", "-1", "--control", "fd:%d,%d" % (ctl, ack),
+            "-e", PERF_EVENTS, "-p", str(pid)]
+
+
+def tell_perf(ctl, ack, command):
+    os.write(ctl, command + b"\n")
+    ready, _, _ = select.select([ack], [], [], 30)
+    if not ready:
+        sys.exit("perf stat did not take %r" % command)
+    os.read(ack, 64)
+
+
+def read_perf_counts(out):
+    counts = {}
+    with open(out) as f:
+        for line in f:
+            fields = line.strip().split(",")
+            if len(fields) > 2 and fields[0].replace(".", "").isdigit():
+                counts[fields[2]] = float(fields[0])
+    return counts
+
+
+def counted_calls(binary, door_dir):
+    """A call under perf stat while the list is paged through as for the CPU time: the
+    pages, and the counts per page (context switches, page faults, each system call)."""
+    if shutil.which("perf") is None:
+        return None
+    out = os.path.join(door_dir, "perf.csv")
+    call = db.Door(binary, door_dir)
+    ctl_r, ctl_w = os.pipe()
+    ack_r, ack_w = os.pipe()
+    perf = None
+    try:
+        call.to_menu()
+        perf = subprocess.Popen(perf_command(call.pid, out, ctl_r, ack_w), pass_fds=(ctl_r, ack_w),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tell_perf(ctl_w, ack_r, b"enable")
+        screens, _, _ = page_through(call, LIST_ROUNDS)
+        tell_perf(ctl_w, ack_r, b"disable")
+        perf.send_signal(signal.SIGINT)
+        perf.wait(timeout=30)
+        call.quit()
+    finally:
+        if perf and perf.poll() is None:
+            perf.kill()
+            perf.wait()
+        call.end()
+        for fd in (ctl_r, ctl_w, ack_r, ack_w):
+            os.close(fd)
+    counts = read_perf_counts(out)
+    if not counts:
+        return None  # perf may not attach (perf_event_paranoid, no tracepoints)
+    pages = sum(1 for s in screens if s.page)
+    return {name: n / pages for name, n in counts.items()}
+
+
+def counts_text(per_page):
+    calls = sorted(((n, name[len("syscalls:sys_enter_"):]) for name, n in per_page.items()
+                    if name.startswith("syscalls:sys_enter_") and n >= 0.05), reverse=True)
+    return ("%.1f context switches, %.1f page faults, %.1f system calls: %s"
+            % (per_page.get("context-switches", 0), per_page.get("page-faults", 0),
+               sum(n for n, _ in calls), ", ".join("%s %.1f" % (name, n) for n, name in calls)))
 
 
 def echo_latency(call, keys):
@@ -217,19 +338,22 @@ def rows(build, runs):
         try:
             call.to_menu()
             used, ran, waited, wakeups = db.idle_cpu(call, SECONDS_AT_MENU)
-            pages, page_cpu, kernel_share = page_through(call, LIST_ROUNDS)
+            screens, page_cpu, kernel_share = page_through(call, LIST_ROUNDS)
             latencies = echo_latency(call, ECHO_KEYS)
             memory = status_fields(call.pid, "VmHWM")["VmHWM"]
             code = call.quit()
         finally:
             call.end()
+        calls_floor, calls_floor_kernel = floor_cpu(build, door_dir, screens)
         traced = traced_writes(binary, door_dir)
+        counted = counted_calls(binary, door_dir)
     finally:
         shutil.rmtree(door_dir, ignore_errors=True)
 
     percent = 100.0 * used / waited
-    sizes = [len(p[0]) for p in pages]
-    floor_cpu = write_cpu([p[0] for p in pages])
+    pages = [s for s in screens if s.page]
+    sizes = [len(p.text) for p in pages]
+    bytes_floor = write_cpu([p.text for p in pages])
     print("door:                    %s" % binary)
     print("start to logo:           door %s ms, without a console %s ms, cat %s ms"
           % tuple(" ".join("%.1f" % (1000 * t) for t in times)
@@ -243,12 +367,17 @@ def rows(build, runs):
           % (len(pages), min(sizes), max(sizes), statistics.median(sizes)))
     print("throughput to caller:    %.0f bytes/s (all pages: %d bytes in %.1f ms, the menu"
           " pauses left out); median page %.1f ms"
-          % (sum(sizes) / sum(p[1] for p in pages), sum(sizes), 1000 * sum(p[1] for p in pages),
-             1000 * statistics.median(p[1] for p in pages)))
+          % (sum(sizes) / sum(p.took for p in pages), sum(sizes), 1000 * sum(p.took for p in pages),
+             1000 * statistics.median(p.took for p in pages)))
     if page_cpu is not None:
         print("door CPU per page:       %.3f ms, %.0f%% of it in the kernel (writing the same"
-              " bytes: %.3f ms)" % (1000 * page_cpu / len(pages), 100 * kernel_share,
-                                    1000 * floor_cpu / len(pages)))
+              " bytes: %.3f ms; the page's calls alone: %.3f ms, %.0f%% in the kernel)"
+              % (1000 * page_cpu / len(pages), 100 * kernel_share, 1000 * bytes_floor / len(pages),
+                 1000 * calls_floor / len(pages), 100 * calls_floor_kernel))
+    if counted:
+        print("per page (perf stat):    %s" % counts_text(counted))
+    else:
+        print("per page (perf stat):    not counted (perf is not installed or may not attach)")
     if traced:
         n, counts = traced
         print("write calls per page:    %s (strace)" % ", ".join(
@@ -276,11 +405,12 @@ def rows(build, runs):
     result = [logo_row("start to logo on the caller's screen", door_logos),
               logo_row("start to logo, no sysop console", headless_logos)]
     if page_cpu is not None:
-        door, floor = page_cpu / len(pages), floor_cpu / len(pages)
+        door, floor = page_cpu / len(pages), calls_floor / len(pages)
         result.append(db.Row("CPU per file-list page (%d bytes; whole door, console on a pty)"
                              % statistics.median(sizes),
                              "%.2f ms (%.0f%% kernel)" % (1000 * door, 100 * kernel_share),
-                             "%.3f ms to write the same bytes" % (1000 * floor),
+                             "%.3f ms for the page's calls alone (%.3f ms to write its bytes)"
+                             % (1000 * floor, 1000 * bytes_floor / len(pages)),
                              db.ratio_text(door / floor), "<= 0.3 ms"))
     if traced:
         n, (writes, size) = traced[0], traced[1]["console"]
