@@ -1,9 +1,25 @@
 #include "catalogue/record_file.h"
 
+#include <vector>
+
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_held_file.h"
 
 namespace {
+
+// The record files read, each held open between its reads (a page of the file list each
+// time the caller answers), as the files their paths name at the moment of each read.
+struct HeldRecordFiles {
+  std::vector<DosHeldFile> Files;
+};
+HeldRecordFiles Held;
+
+DosHeldFile& HeldFor(const std::string& path) {
+  for (DosHeldFile& file : Held.Files)
+    if (file.Path == path) return file;
+  return Held.Files.emplace_back();
+}
 
 // DOS seeks take a 32-bit offset; a record beyond it has no position to seek to.
 int SeekRecord(DosFile& file, int size, int64_t position) {
@@ -41,14 +57,13 @@ int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, boo
 int ReadRecords(const std::string& path, int size, int32_t first, int32_t count, uint8_t* bytes,
                 int32_t& got) {
   got = 0;
-  DosFile file;
-  if (int error = DosOpen(path, AccessReadWrite, file)) return error;
-  int error = SeekRecord(file, size, int64_t{first} - 1);
+  int64_t offset = (int64_t{first} - 1) * size;
+  if (offset < 0 || offset > INT32_MAX) return ErrInvalidFunction;
   uint32_t done = 0;
-  if (error == DosOk)
-    error = DosRead(file, bytes, static_cast<uint32_t>(count) * static_cast<uint32_t>(size), done);
+  int error = DosReadHeld(HeldFor(path), path, AccessReadWrite, static_cast<int32_t>(offset), bytes,
+                          static_cast<uint32_t>(count) * static_cast<uint32_t>(size), done);
   if (error == DosOk) got = static_cast<int32_t>(done / static_cast<uint32_t>(size));
-  return Finish(file, error);
+  return error;
 }
 
 int WriteRecord(const std::string& path, int size, int32_t position, const uint8_t* bytes) {
