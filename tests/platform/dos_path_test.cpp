@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_lookup.h"
 #include "platform/dos/dos_path.h"
 #include "temp_dir_fixture.h"
@@ -191,6 +192,30 @@ TEST_F(DosPathTest, OfSeveralLetterCasesTheOwnThenTheLowerCaseThenTheFirstIsTake
   EXPECT_EQ(DosLookupReadableSize(names, "MISSING", size), ErrFileNotFound);
   EXPECT_EQ(DosBeginLookup("NODIR", lookup), ErrPathNotFound);
   EXPECT_EQ(DosLookupReadableSize(lookup, "NAME.TXT", size), ErrPathNotFound);
+}
+
+// A name looked up in a directory resolved once gives what DosReadableSize of its whole
+// path gives, whichever of its spellings stand and whatever they are.
+TEST_F(DosPathTest, ANameLookupFindsWhatResolvingTheWholePathFinds) {
+  MakeDir("odd");
+  MakeFile("odd/lower.zip", "lower");
+  MakeFile("odd/Mixed.Zip", "mixed");
+  MakeFile("odd/OWN.ZIP", "own");
+  MakeFile("odd/both.zip", "lower of both");
+  ASSERT_EQ(symlink("nowhere", (Dir + "/odd/BOTH.ZIP").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (Dir + "/odd/gone.zip").c_str()), 0);
+  MakeDir("odd/sub.dir");
+  MakeFile("odd/dots", "dots");
+  DosDirLookup names;
+  ASSERT_EQ(DosBeginNameLookup("ODD", names), DosOk);
+  for (const char* name : {"OWN.ZIP", "LOWER.ZIP", "lower.zip", "MIXED.ZIP", "BOTH.ZIP",
+                           "GONE.ZIP", "SUB.DIR", "DOTS.", "MISSING.ZIP"}) {
+    SCOPED_TRACE(name);
+    int32_t whole = -1, looked = -1;
+    int wholeError = DosReadableSize(std::string("odd\\") + name, whole);
+    EXPECT_EQ(DosLookupReadableSize(names, name, looked), wholeError);
+    EXPECT_EQ(looked, whole);
+  }
 }
 
 }  // namespace

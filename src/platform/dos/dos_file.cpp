@@ -286,6 +286,10 @@ int DosClose(DosFile& file) {
 int HostReadableSize(const std::string& hostPath, int32_t& size) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return HostFailure(hostPath);
+  return ReadableSizeOf(hostPath, st, size);
+}
+
+int ReadableSizeOf(const std::string& hostPath, const struct stat& st, int32_t& size) {
   if (S_ISDIR(st.st_mode)) return NoteDosError(ErrAccessDenied, hostPath, EISDIR);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return NoteDosError(ErrAccessDenied, hostPath);
   // The bits only say no for certain to a process without the right to override them.

@@ -17,8 +17,9 @@ struct DosDirLookup {
 // ErrPathNotFound when there is no such directory; its names are then all missing.
 [[nodiscard]] int DosBeginLookup(const std::string& dosDir, DosDirLookup& lookup);
 // A few names of one directory, each on its own (a page of a listing): only the
-// directory is resolved once, and a name costs what it would in a full path, without
-// the directory's listing unless the name's letter case differs. No Index.
+// directory is resolved once, and a name's size costs what resolving the name alone
+// would (one look for a name under its own spelling), without the directory's listing
+// unless the name stands under neither its own spelling nor its lower case form. No Index.
 [[nodiscard]] int DosBeginNameLookup(const std::string& dosDir, DosDirLookup& lookup);
 // DosReadableSize of the name in the lookup's directory.
 [[nodiscard]] int DosLookupReadableSize(const DosDirLookup& lookup, const std::string& name,
