@@ -11,10 +11,15 @@ it (the caller's line on the door's standard input and output, DOOR.SYS naming C
      needs;
   3. long screens to the caller: every page of a 120-entry file list, its bytes over
      the time from the key's echo to the page's prompt (less the pause every menu
-     answer takes), and the door's CPU time per page against the CPU time of writing
-     the same bytes to a pty; then, in a second call under strace (its filter in the
-     kernel, so that only the traced calls stop the door), the write system calls per
-     page on the caller's line and on the console, against one per frame;
+     answer takes), and the door's CPU time per page against two floors: page_floor
+     (bench/page_floor.cpp) making only the calls the same screens cannot do without
+     (each key's echo and its mirror on the console, the pause, the screen in one write
+     and its frame in another, a blocking wait for each key) on the same ptys, paced by
+     the same caller, and the CPU time of writing the same bytes to a pty; then, in a
+     second call under strace (its filter in the kernel, so that only the traced calls
+     stop the door), the write system calls per page on the caller's line and on the
+     console, against one per frame, and in a third under perf stat, the door's context
+     switches, page faults and system calls of every kind per page;
   4. key-to-echo latency at a LineInput (the file list's "Mark which file" question):
      the caller types 1 and Backspace in turn, the time until the whole echo ("1" or
      BS blank BS) has arrived; median and 99th percentile.
@@ -93,9 +98,9 @@ def page_through(call, rounds=1):
         took = time.monotonic() - echoed - db.MENU_PAUSE
         shown = time.time()
         call.settle()
-        screens.append(Screen(call.caller.data[since:clear], call.console.data[console_since:console_echoed] if call.console else b"",
-                              call.caller.data[clear:],
-                              call.console.data[console_echoed:] if call.console else b"",
+        console = call.console.data if call.console else b""
+        screens.append(Screen(call.caller.data[since:clear], console[console_since:console_echoed],
+                              call.caller.data[clear:], console[console_echoed:],
                               took, pressed, shown, got == db.PAGE_PROMPT))
         if got == db.MENU_PROMPT:
             rounds -= 1
