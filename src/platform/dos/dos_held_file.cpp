@@ -27,6 +27,8 @@ bool StillNamed(const DosHeldFile& held) {
 }
 
 int Open(DosHeldFile& held, const std::string& path, DosAccess access) {
+  held.Path = path;
+  held.Access = access;
   if (int error = DosOpen(path, access, held.File)) return error;
   struct stat st;
   held.Kept = SpelledAsGiven(path, held.File.HostPath) && fstat(held.File.Fd, &st) == 0;
@@ -34,8 +36,6 @@ int Open(DosHeldFile& held, const std::string& path, DosAccess access) {
     held.Device = st.st_dev;
     held.Inode = st.st_ino;
   }
-  held.Path = path;
-  held.Access = access;
   return DosOk;
 }
 
@@ -65,5 +65,5 @@ int DosReadHeld(DosHeldFile& held, const std::string& path, DosAccess access, in
 
 void DosReleaseHeld(DosHeldFile& held) {
   if (held.File.Fd >= 0) (void)DosClose(held.File);
-  held = DosHeldFile{};
+  held.Kept = false;
 }

@@ -10,7 +10,7 @@
 #include "platform/dos/dos_file.h"
 
 struct DosHeldFile {
-  std::string Path;  // the DOS path it was opened by
+  std::string Path;  // the DOS path it was last opened by, kept when it is let go
   DosAccess Access = AccessRead;
   DosFile File;
   bool Kept = false;  // still there after the read: the path resolved under its own spelling
@@ -21,4 +21,5 @@ struct DosHeldFile {
 // errors are those of DosOpen and DosRead.
 [[nodiscard]] int DosReadHeld(DosHeldFile& held, const std::string& path, DosAccess access,
                               int32_t offset, void* buffer, uint32_t count, uint32_t& done);
+// Lets the handle go; the next read opens the path again.
 void DosReleaseHeld(DosHeldFile& held);
