@@ -22,10 +22,17 @@ DosHeldFile& HeldFor(const std::string& path) {
 }
 
 // DOS seeks take a 32-bit offset; a record beyond it has no position to seek to.
+int RecordOffset(int size, int64_t position, int32_t& offset) {
+  int64_t at = position * size;
+  if (at < 0 || at > INT32_MAX) return ErrInvalidFunction;
+  offset = static_cast<int32_t>(at);
+  return DosOk;
+}
+
 int SeekRecord(DosFile& file, int size, int64_t position) {
-  int64_t offset = position * size;
-  if (offset < 0 || offset > INT32_MAX) return ErrInvalidFunction;
-  return DosSeek(file, static_cast<int32_t>(offset));
+  int32_t offset = 0;
+  if (int error = RecordOffset(size, position, offset)) return error;
+  return DosSeek(file, offset);
 }
 
 // Closes the file whatever happened; the first error met is the one reported.
@@ -57,10 +64,10 @@ int ReadRecord(const std::string& path, int size, int32_t n, uint8_t* bytes, boo
 int ReadRecords(const std::string& path, int size, int32_t first, int32_t count, uint8_t* bytes,
                 int32_t& got) {
   got = 0;
-  int64_t offset = (int64_t{first} - 1) * size;
-  if (offset < 0 || offset > INT32_MAX) return ErrInvalidFunction;
+  int32_t offset = 0;
+  if (int error = RecordOffset(size, int64_t{first} - 1, offset)) return error;
   uint32_t done = 0;
-  int error = DosReadHeld(HeldFor(path), path, AccessReadWrite, static_cast<int32_t>(offset), bytes,
+  int error = DosReadHeld(HeldFor(path), path, AccessReadWrite, offset, bytes,
                           static_cast<uint32_t>(count) * static_cast<uint32_t>(size), done);
   if (error == DosOk) got = static_cast<int32_t>(done / static_cast<uint32_t>(size));
   return error;

@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string>
 
-// A file of fixed-size records from byte 0, opened for read and write and closed again
-// around every operation. Each call returns the DOS error it met (0 on success) and
-// leaves the decision of what is fatal to its caller.
+// A file of fixed-size records from byte 0, opened for read and write: for a write
+// around the write, for reads once and held while its path names the same file. Each
+// call returns the DOS error it met (0 on success) and leaves the decision of what is
+// fatal to its caller.
 
 // The number of whole records; a partial record at the end is not counted. opened is
 // false (and count 0) when the file could not be opened at all.
