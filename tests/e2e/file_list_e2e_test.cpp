@@ -21,19 +21,26 @@ struct FileListCall : DoorTest {
   void WriteCatalogue() {
     std::filesystem::create_directory(At("data"));
     std::filesystem::create_directory(At("files"));
+    for (int record = 1; record <= 20; ++record) {
+      size_t size = record == 2 ? 100000 : record == 17 ? 30000 : 1000;
+      WriteTestFile(At("files/" + FileName(record)), std::string(size, 'x'));
+    }
+    WriteTestFile(At("data/Stats.Dat"), CatalogueBytes());
+  }
+
+  // The records; record 16's description is desc16 where one is given.
+  static std::string CatalogueBytes(const std::string& desc16 = "") {
     std::string catalogue;
     for (int record = 1; record <= 20; ++record) {
       CatalogueSlot slot;
       slot.FileName = FileName(record);
-      slot.Desc = "Entry " + std::to_string(record);
+      slot.Desc = record == 16 && !desc16.empty() ? desc16 : "Entry " + std::to_string(record);
       if (record == 6) slot.SecLevel = 5;
       if (record == 8) slot.Deleted = true;
       if (record == 17) slot.Password = "Opensesame";
       catalogue += CatalogueRecord(record - 1, slot);
-      size_t size = record == 2 ? 100000 : record == 17 ? 30000 : 1000;
-      WriteTestFile(At("files/" + slot.FileName), std::string(size, 'x'));
     }
-    WriteTestFile(At("data/Stats.Dat"), catalogue);
+    return catalogue;
   }
 
   // A list row of an unmarked entry: number, name, size, password mark, description.
@@ -171,6 +178,44 @@ TEST_F(FileListCall, PageMarkAndWorkTheBasket) {
 
 // On a call at 2400 bps the basket estimates the times, and the protocol's divisor
 // shows in every one of them.
+// The catalogue replaced by another file while the caller reads a page (as a sysop's
+// tool may write it anew): the next page shows the new file's entries. A remote caller
+// on a door in a session of its own, with and without the sysop's console.
+TEST_F(FileListCall, ThePageAfterThePromptShowsTheCatalogueReplacedMeanwhile) {
+  for (bool console : {true, false}) {
+    SCOPED_TRACE(console ? "with the sysop's console" : "without one");
+    WriteCatalogue();
+    WriteTestFile(At("door.cfg"), DoorConfig("GAP", "."));
+    WriteTestFile(At("DOOR.SYS"), RemoteDoorSys("Ada Lovelace", 10, 60, 38400));
+    DoorOptions options;
+    options.Args = {"door.cfg"};
+    options.CallerLine = true;
+    options.CallerIsTerminal = false;
+    options.Console = console;
+    Door call;
+    ASSERT_TRUE(call.Start(dir.Path, options));
+    ASSERT_TRUE(call.WaitForCallerText(PauseText));
+    call.TypeCaller(" ");
+    ASSERT_TRUE(call.WaitForCallerText(MenuPrompt));
+    call.TypeCaller("l");
+    ASSERT_TRUE(call.WaitForCallerText(ListPrompt));
+    ASSERT_TRUE(call.Caller.Contains("FILE14.ZIP"));  // the last on this caller's first page
+
+    WriteTestFile(At("data/Stats.new"), CatalogueBytes("Written anew while paging"));
+    std::filesystem::rename(At("data/Stats.new"), At("data/Stats.Dat"));
+    call.TypeCaller("y");
+    ASSERT_TRUE(call.WaitForCallerText("Written anew while paging"));
+    EXPECT_EQ(call.Caller.RowText(3),
+              ListRow("[ 2] ", "FILE16.ZIP", "[1000]", "  ", "Written anew while paging"));
+    ASSERT_TRUE(call.WaitForCallerText(ListPrompt));
+    call.TypeCaller("y");
+    ASSERT_TRUE(call.WaitForCallerText(MenuPrompt));
+    call.TypeCaller("q");
+    ASSERT_TRUE(call.WaitForExit());
+    DumpOnFailure(call);
+  }
+}
+
 TEST_F(FileListCall, TheProtocolChangesEveryEstimate) {
   WriteCatalogue();
   std::string doorSys = RemoteDoorSys("Ada Lovelace", 10, 60, 2400);
