@@ -22,6 +22,7 @@ struct IdleState {
   int64_t WakeAt = -1;       // the earliest moment asked for that has not passed
   bool ChangeNoted = false;  // since the last wait
   std::vector<pollfd> Polled;  // kept between waits, so that a wait allocates nothing
+  bool PollFailed = true;      // the last wait's poll told nothing of its descriptors
 };
 IdleState State;
 
@@ -33,6 +34,7 @@ bool WaitForInput(int timeoutMs) {
   for (int fd : State.Watched) fds.push_back({fd, POLLIN, 0});
   for (int fd : State.WatchedOut) fds.push_back({fd, POLLOUT, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
+  State.PollFailed = n < 0;
   if (State.InStep && timeoutMs != 0) HoldHostClock(true);  // a step waited: time moved on
   if (n < 0) return errno == EINTR;  // a signal ends the wait like input would
   for (const pollfd& p : fds)
@@ -91,6 +93,13 @@ void WatchInput(int fd) {
 void UnwatchInput(int fd) {
   State.Watched.erase(std::remove(State.Watched.begin(), State.Watched.end(), fd),
                       State.Watched.end());
+}
+
+bool LastWaitFoundInput(int fd) {
+  if (State.PollFailed) return true;
+  for (const pollfd& p : State.Polled)
+    if (p.fd == fd && (p.events & POLLIN)) return p.revents != 0;
+  return true;
 }
 
 void WatchOutput(int fd) {

@@ -30,6 +30,11 @@ void ForgetWhatWasAskedFor();
 void WatchInput(int fd);
 void UnwatchInput(int fd);
 
+// Whether the last idle wait's look at fd, as it ended, found input, a hang-up or an
+// error there; true where it did not look at fd or could not look. A descriptor it found
+// quiet need not be looked at again at once after the wait.
+bool LastWaitFoundInput(int fd);
+
 // Descriptors whose room for output ends an idle wait (a line the host could not
 // write all of the door's output to).
 void WatchOutput(int fd);

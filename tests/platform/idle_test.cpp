@@ -90,6 +90,24 @@ TEST_F(IdleOnTheHostClock, AChangeNotedSinceTheLastWaitIsNotSleptThrough) {
   EXPECT_GE(IdleWithInputAfter(Millis{300}), Millis{250}) << "only the one wait";
 }
 
+// What the last wait's look found on each descriptor: a quiet one need not be looked at
+// again at once after it. Where it did not look, it cannot say the descriptor is quiet.
+TEST_F(IdleOnTheHostClock, TheLastWaitTellsWhatItsLookFoundOnEachDescriptor) {
+  IdleFor(0);
+  EXPECT_FALSE(LastWaitFoundInput(Fds[0]));
+  EXPECT_TRUE(LastWaitFoundInput(Fds[1])) << "not watched";
+  ASSERT_EQ(write(Fds[1], "x", 1), 1);
+  EXPECT_FALSE(LastWaitFoundInput(Fds[0])) << "the byte came after the wait";
+  IdleFor(0);
+  EXPECT_TRUE(LastWaitFoundInput(Fds[0]));
+  char c;
+  ASSERT_EQ(read(Fds[0], &c, 1), 1);
+  close(Fds[1]);
+  Fds[1] = -1;
+  IdleFor(0);
+  EXPECT_TRUE(LastWaitFoundInput(Fds[0])) << "a hang-up is something to look at";
+}
+
 // A resize is noted once, and the byte its handler wakes the idle call with is taken
 // away, so that the waits after it sleep again.
 TEST_F(IdleOnTheHostClock, AResizeSignalIsNotedOnceAndWaitsSleepAfterIt) {

@@ -20,7 +20,8 @@ constexpr int64_t SequenceWaitMicros = 25000;
 // Past this the sysop is typing faster than the door reads; the rest is dropped.
 constexpr size_t QueueLimit = 4096;
 // While the door is busy (a screen going out touches the ports thousands of times), the
-// terminal is asked for input at most this often; after every wait, at once.
+// terminal is asked for input at most this often; after a wait that found input there,
+// at once.
 constexpr int64_t CheckMicros = 200;
 
 struct KeyboardState {
@@ -29,12 +30,23 @@ struct KeyboardState {
   int64_t LastByteAt = 0;
   std::string Keys;     // decoded key codes, ready for ReadKey
   int64_t CheckedAt = -1;
+  bool AfterWait = false;  // an idle wait has come since the last look
 };
 KeyboardState Kbd;
 
 void ReadTerminal() {
   int64_t now = MonotonicMicros();
-  if (Kbd.CheckedAt >= 0 && now - Kbd.CheckedAt < CheckMicros) return;
+  if (Kbd.AfterWait) {
+    Kbd.AfterWait = false;
+    // The wait's own poll looked at the terminal as it ended; what it found quiet is
+    // looked at again only once the door has been busy for a while.
+    if (!LastWaitFoundInput(Kbd.Fd)) {
+      Kbd.CheckedAt = now;
+      return;
+    }
+  } else if (Kbd.CheckedAt >= 0 && now - Kbd.CheckedAt < CheckMicros) {
+    return;
+  }
   Kbd.CheckedAt = now;
   pollfd p{Kbd.Fd, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return;
@@ -66,7 +78,7 @@ void ServiceKeyboard() {
 }
 
 // Wait step.
-void CheckAfterWait() { Kbd.CheckedAt = -1; }
+void CheckAfterWait() { Kbd.AfterWait = true; }
 
 }  // namespace
 
