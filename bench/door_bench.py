@@ -250,18 +250,15 @@ def running(pid, binary):
         return False
 
 
-WRITE_CALLS = "write,writev,pwrite64,sendto,sendmsg"
-
-
 class Door:
     """One run of the door in a session of its own, as BBS software starts a door: the
     caller's line a raw pty on its standard input and output (when caller is True;
     caller may instead be a telnet client read like a pty, or False for a local call),
     the sysop's console a pty of its own (or none); under strace (writes only) when a
-    log is given (every system call when trace_calls is "all")."""
+    log is given."""
 
     def __init__(self, binary, door_dir, args=("door.cfg",), caller=True, console=True,
-                 trace_log=None, pass_fds=(), trace_calls=WRITE_CALLS):
+                 trace_log=None, pass_fds=()):
         self.binary = os.path.realpath(binary)
         self.caller = Pty(raw=True) if caller is True else caller or None
         self.console = Pty(raw=False) if console else None
@@ -274,7 +271,7 @@ class Door:
         argv = [binary] + list(args)
         if trace_log:
             argv = ["strace", "-f", "--seccomp-bpf", "-qq", "-ttt", "-e",
-                    "trace=" + trace_calls, "-e", "signal=none",
+                    "trace=write,writev,pwrite64,sendto,sendmsg", "-e", "signal=none",
                     "-o", trace_log] + argv
         line = self.caller.slave if caller is True else subprocess.DEVNULL
         self.started = time.monotonic()
