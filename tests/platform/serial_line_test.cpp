@@ -317,6 +317,28 @@ TEST_F(SerialPty, TheWaitAfterOutputTheHostTookWholeSleeps) {
   EXPECT_EQ(ReadUpTo(Master, 200), Pattern(200));
 }
 
+// After a wait the line is read at the first interrupt point where the wait's look found
+// the caller's bytes; what came after a look that found none is read at the next look.
+TEST_F(SerialPty, AfterAWaitTheLineIsReadAsTheWaitsLookFoundIt) {
+  OpenLikeTheDoor();
+  OpenPeek();
+  ServiceTheLine();
+  IdleFor(0);  // the carrier's first report is a change of its own
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(Master, "a", 1), 1);
+  });
+  Idle();
+  caller.join();
+  InterruptPoint();
+  EXPECT_EQ(Ring, "a");
+  IdleFor(0);
+  ASSERT_EQ(write(Master, "b", 1), 1);
+  WaitForSlaveInput(1);
+  UntilRingHas(2);
+  EXPECT_EQ(Ring, "ab");
+}
+
 TEST_F(SerialPty, AClosedMasterReadsAsLostCarrierAndWaitsStillBlock) {
   OpenLikeTheDoor();
   ServiceTheLine();

@@ -31,6 +31,7 @@ struct ComPort {
   int64_t PendingSince = 0;  // when the oldest unwritten output was sent
   bool Blocked = false;      // the host took only part of the output
   int64_t HostCheckedAt = -1;  // when the line's descriptors were last looked at
+  bool AfterWait = false;      // an idle wait has come since then
   int WatchedIn = -1;        // descriptors the idle call watches for us
   int WatchedOut = -1;
   OutputGather Gather;

@@ -87,11 +87,15 @@ void ServiceLine(ComPort& c) {
   FollowControl(c);
   Line& line = c.Line;
   bool due = HostDue(c);
+  // The wait's own poll looked at the caller's side as it ended; what it found quiet is
+  // looked at again once the door has been busy for a while.
+  bool quiet = c.AfterWait && !LastWaitFoundInput(line.InFd);
+  c.AfterWait = false;
   if (due && !line.Out.empty() &&
       (c.Blocked || MonotonicMicros() - c.PendingSince >= OverdueMicros))
     SendPending(c);
   if (line.Gone && !UartTransmitterEmpty(c.Uart)) UartTransmitterReady(c.Uart);
-  if (due && !UartLoopback(c.Uart)) TakeInput(c);
+  if (due && !quiet && !UartLoopback(c.Uart)) TakeInput(c);
   ModemInputs in = line.Ops ? line.Ops->ModemLines(line) : ModemInputs{};
   if (ModemLinesDiffer(in, c.Uart.Outside)) {
     UartSetModemInputs(c.Uart, in);
@@ -129,6 +133,7 @@ void WriteOutBeforeWait() {
     TakeGathered(c);
     if (c.Attached && !c.Line.Out.empty()) SendPending(c);
     c.HostCheckedAt = -1;
+    c.AfterWait = true;
     UpdateWatches(c);
     if (c.Attached && !c.Line.Gone && c.Line.HasModemLines)
       WakeBy(MonotonicMicros() + ModemWatchMicros);
