@@ -35,8 +35,7 @@ std::string HostText(const HostPath& path) {
   return text.empty() ? "." : text;
 }
 
-bool EntryExists(const std::string& hostPath) {
-  struct stat st;
+bool EntryExists(const std::string& hostPath, struct stat& st) {
   return lstat(hostPath.c_str(), &st) == 0;
 }
 
@@ -49,10 +48,11 @@ bool IsDirectory(const std::string& hostPath) {
 // letter case of it as the directory's listing has it (SpellingIn); empty when none.
 // The first two need no listing, so a directory whose names are all in lower case is
 // never read whole for a lookup.
-std::string FindSpelling(const std::string& dir, const std::string& name) {
-  if (EntryExists(Join(dir, name))) return name;
+std::string FindSpelling(const std::string& dir, const std::string& name, struct stat& st) {
+  if (EntryExists(Join(dir, name), st)) return name;
   std::string lower = LowerText(name);
-  if (lower != name && EntryExists(Join(dir, lower))) return lower;
+  if (lower != name && EntryExists(Join(dir, lower), st)) return lower;
+  st.st_mode = 0;
   std::shared_ptr<const DirIndex> index = IndexOf(dir.empty() ? "." : dir);
   return index ? SpellingIn(*index, name) : "";
 }
@@ -60,13 +60,18 @@ std::string FindSpelling(const std::string& dir, const std::string& name) {
 }  // namespace
 
 // This is how "files." finds the directory files.
-std::string ResolveDosName(const std::string& dir, const std::string& name) {
-  std::string spelled = FindSpelling(dir, name);
+std::string ResolveDosName(const std::string& dir, const std::string& name, struct stat& found) {
+  std::string spelled = FindSpelling(dir, name, found);
   if (!spelled.empty()) return spelled;
   std::string bare = WithoutTrailingDots(name);
   if (bare.empty()) return name;
-  spelled = FindSpelling(dir, bare);
+  spelled = FindSpelling(dir, bare, found);
   return spelled.empty() ? bare : spelled;
+}
+
+std::string ResolveDosName(const std::string& dir, const std::string& name) {
+  struct stat found;
+  return ResolveDosName(dir, name, found);
 }
 
 namespace {
