@@ -2,6 +2,7 @@
 // out only on a remote call, and colour and cursor codes only while the caller has ANSI.
 #include "term/door_output.h"
 
+#include "platform/console/ansi_look.h"
 #include "term/ansi_emulator.h"
 #include "term/term_hooks.h"
 #include "util/text_helpers.h"
@@ -77,19 +78,7 @@ void LocalSetColor(PcColor foreground, PcColor background) {
   LocalWrite(AnsiColorCode(PcAttribute(foreground, background)));
 }
 
-std::string AnsiColorCode(uint8_t attribute) {
-  // PC colours order their bits blue, green, red; ANSI orders them red, green, blue.
-  static constexpr char AnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  std::string code = "\x1b[0";
-  if (attribute & 0x80) code += ";5";
-  if (attribute & 0x08) code += ";1";
-  code += ";3";
-  code += AnsiDigit[attribute & 7];
-  code += ";4";
-  code += AnsiDigit[(attribute / 16) & 7];
-  code += 'm';
-  return code;
-}
+std::string AnsiColorCode(uint8_t attribute) { return AnsiLook(attribute); }
 
 void DoorNewLine() { DoorWriteLn(""); }
 

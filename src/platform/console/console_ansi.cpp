@@ -3,6 +3,7 @@
 // ANSI terminal follows, VT100-class and ANSI-BBS alike.
 #include <string>
 
+#include "platform/console/ansi_look.h"
 #include "platform/console/console_backend.h"
 #include "platform/console/console_cells.h"
 #include "platform/console/console_tty.h"
@@ -15,26 +16,12 @@ std::string FormatMove(int x, int y) {
   return "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
 }
 
-// As the door colours its callers' screens: reset, blink, bright, then both colours.
-std::string LookOf(uint8_t attr) {
-  static constexpr char AnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  std::string look = "\x1b[0";
-  if (attr & 0x80) look += ";5";
-  if (attr & 0x08) look += ";1";
-  look += ";3";
-  look += AnsiDigit[attr & 7];
-  look += ";4";
-  look += AnsiDigit[(attr >> 4) & 7];
-  look += 'm';
-  return look;
-}
-
 // An ANSI-BBS terminal wraps as soon as the last column is written: in its last cell
 // that scrolls the whole screen, so that cell is never written.
 void Prepare(bool utf8) {
   ResetCellWriter(A);
   PrepareCellGlyphs(A, utf8);
-  for (int attr = 0; attr < 256; ++attr) A.Look[attr] = LookOf(static_cast<uint8_t>(attr));
+  for (int attr = 0; attr < 256; ++attr) A.Look[attr] = AnsiLook(static_cast<uint8_t>(attr));
   A.FormatMove = FormatMove;
 }
 
